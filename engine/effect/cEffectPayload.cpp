@@ -6,12 +6,24 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/core/sResource.h"
 
 const char* cEffectPayload::path(u64 offset) const {
   if (!mpData || offset >= mSize) return nullptr;
   const u64 room = mSize - offset < PATH_SIZE ? mSize - offset : PATH_SIZE;
   const void* end = std::memchr(mpData + offset, 0, size_t(room));
   return end ? reinterpret_cast<const char*>(mpData + offset) : nullptr;
+}
+
+cResource* kxEffectRequest(const KxDTI* type, const char* path, u32 flags) {
+  sResource* manager = sResource::get();
+  if (!manager || !path || !*path) return nullptr;
+  cResource* r = manager->requestResource(type, path, flags);
+  if (r && !r->getDTI()->isKindOf(type)) {
+    r->release();
+    return nullptr;
+  }
+  return r;
 }
 
 bool kxLoadEffectPayloadImage(const KxDTI& owner, KxStream* stream, u32 magic, u32 version,
@@ -37,13 +49,6 @@ bool kxLoadEffectPayloadImage(const KxDTI& owner, KxStream* stream, u32 magic, u
 }
 
 bool kxSaveEffectPayloadImage(KxStream* stream, u32 magic, u32 version, const cEffectPayloadImage& image) {
-  if (!image.payload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(magic);
-  w.writeU32(version);
-  w.writeU32(image.size);
-  w.writeU32(image.word);
-  w.write(image.payload, image.size);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, magic, version, image.payload, image.size,
+                          [&image](KxStreamWriter& w) { w.writeU32(image.word); });
 }

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/KxAllocator.h"
 #include "engine/core/KxBytes.h"
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/KxStreamWriter.h"
 #include "engine/core/cResource.h"
-
-class KxStream;
 
 class cEffectPayload {
  public:
@@ -85,6 +87,51 @@ bool kxTakeEffectImage(const KxDTI& owner, u32 records, const u8* payload, u32 p
   std::memcpy(outPayload, payload, payloadSize);
   outPayloadSize = payloadSize;
   return true;
+}
+
+// Their load: the file read whole (`headerSize` bytes at least), refused unless
+// `check` holds on it, then `owner` cleared and `take` given the image. The
+// image is freed either way; a failed take leaves `owner` cleared.
+template <class Owner, class Check, class Take>
+bool kxLoadEffectFile(Owner* owner, KxStream* stream, u32 headerSize, Check check, Take take) {
+  KxAllocator* temp = kxGetTemporaryAllocator();
+  u32 size = 0;
+  u8* file = cResource::readImage(stream, temp, &size, headerSize);
+  if (!file) return false;
+  if (!check(file, size)) {
+    temp->free(file);
+    return false;
+  }
+  owner->clear();
+  const bool ok = take(file);
+  temp->free(file);
+  if (!ok) owner->clear();
+  return ok;
+}
+
+// Their save: magic, version and payload size, the header words `header`
+// writes, then the payload.
+template <class Header>
+bool kxSaveEffectFile(KxStream* stream, u32 magic, u32 version, const u8* payload, u32 payloadSize, Header header) {
+  if (!payload || !stream || !stream->isWritable()) return false;
+  KxStreamWriter w(stream, 4096, 16);
+  w.writeU32(magic);
+  w.writeU32(version);
+  w.writeU32(payloadSize);
+  header(w);
+  w.write(payload, payloadSize);
+  w.flush();
+  return !w.isFailed();
+}
+
+// A resource of `type` or a kind of it through the manager, by path; null for
+// no manager, no path or another kind (its reference dropped then).
+cResource* kxEffectRequest(const KxDTI* type, const char* path, u32 flags);
+// A held reference dropped, and the pointer with it.
+template <class T>
+void kxEffectRelease(T*& r) {
+  if (r) static_cast<cResource*>(r)->release();
+  r = nullptr;
 }
 
 // The files that are a header of four words {magic, version, payload size,

@@ -27,6 +27,19 @@ KxVector3 unitOrSame(const KxVector3& w) {
 
 const KxVector3 X = KxVector3::UNIT_X, Y = KxVector3::UNIT_Y, Z = KxVector3::UNIT_Z;
 
+// The two unit axes around the kept axis `k`: `a` along the cross `c`, `b` closing the frame; where `c`
+// vanishes, `b` comes first from `f` instead. `kFirst` says on which side `k` stands in the crosses.
+void aroundAxis(const KxVector3& k, const KxVector3& c, const KxVector3& f, bool kFirst, KxVector3* a,
+                KxVector3* b) {
+  if (isZero(c)) {
+    *b = normalize(f);
+    *a = normalize(kFirst ? b->cross(k) : k.cross(*b));
+  } else {
+    *a = normalize(c);
+    *b = normalize(kFirst ? k.cross(*a) : a->cross(k));
+  }
+}
+
 }  // namespace
 
 void calcBillboardAxisMatrix(KxMatrix* m, u32 type) {
@@ -36,35 +49,17 @@ void calcBillboardAxisMatrix(KxMatrix* m, u32 type) {
     case 2:
     case 6:
       x = X;
-      if (isZero(X.cross(r1))) {
-        y = normalize(r2.cross(x));
-        z = normalize(x.cross(y));
-      } else {
-        z = normalize(x.cross(r1));
-        y = normalize(z.cross(x));
-      }
+      aroundAxis(x, x.cross(r1), r2.cross(x), false, &z, &y);
       break;
     case 3:
     case 7:
       y = Y;
-      if (isZero(r0.cross(Y))) {
-        x = normalize(y.cross(r2));
-        z = normalize(x.cross(y));
-      } else {
-        z = normalize(r0.cross(y));
-        x = normalize(y.cross(z));
-      }
+      aroundAxis(y, r0.cross(y), y.cross(r2), true, &z, &x);
       break;
     case 4:
     case 8:
       z = Z;
-      if (isZero(r1.cross(Z))) {
-        y = normalize(z.cross(r0));
-        x = normalize(y.cross(z));
-      } else {
-        x = normalize(r1.cross(z));
-        y = normalize(z.cross(x));
-      }
+      aroundAxis(z, r1.cross(z), z.cross(r0), true, &x, &y);
       break;
     default: return;  // the camera's orientation itself
   }
@@ -78,40 +73,19 @@ void calcBillboardViewMatrix(KxMatrix* m, const KxVector3& p, const KxVector3& u
   switch (type) {
     case 9: {
       z = isZero(v) ? r2 : normalize(v);
-      const KxVector3 c = u.cross(z);
-      if (isZero(c)) {
-        y = normalize(z.cross(r0));
-        x = normalize(y.cross(z));
-      } else {
-        x = normalize(c);
-        y = normalize(z.cross(x));
-      }
+      aroundAxis(z, u.cross(z), z.cross(r0), true, &x, &y);
       break;
     }
     case 10: {
       const KxVector3 w = unitOrSame({0, v.y, v.z});
       x = X;
-      const KxVector3 c = w.cross(X);
-      if (isZero(c)) {
-        z = normalize(X.cross(r1));
-        y = normalize(z.cross(X));
-      } else {
-        y = normalize(c);
-        z = normalize(X.cross(y));
-      }
+      aroundAxis(X, w.cross(X), X.cross(r1), true, &y, &z);
       break;
     }
     case 11: {
       const KxVector3 w = unitOrSame({v.x, 0, v.z});
       y = Y;
-      const KxVector3 c = Y.cross(w);
-      if (isZero(c)) {
-        z = normalize(r0.cross(Y));
-        x = normalize(Y.cross(z));
-      } else {
-        x = normalize(c);
-        z = normalize(x.cross(Y));
-      }
+      aroundAxis(Y, Y.cross(w), r0.cross(Y), false, &x, &z);
       break;
     }
     case 12: {
@@ -140,14 +114,7 @@ void calcBillboardLocalYMatrix(KxMatrix* m, const KxMatrix& b, const KxVector3& 
   const KxVector3 w = unitOrSame({local.x, 0, local.z});
   const KxVector3 r0 = row(*m, 0);
   KxVector3 x, z;
-  const KxVector3 c = Y.cross(w);
-  if (isZero(c)) {
-    z = normalize(r0.cross(Y));
-    x = normalize(Y.cross(z));
-  } else {
-    x = normalize(c);
-    z = normalize(x.cross(Y));
-  }
+  aroundAxis(Y, Y.cross(w), r0.cross(Y), false, &x, &z);
   KxMatrix l = KxMatrix::IDENTITY;
   setRows(&l, x, Y, z);
   const KxMatrix result = inv * l * b;
@@ -163,14 +130,7 @@ void lookAtKeepScale(KxMatrix* m, const KxVector3& q, const KxVector3& u) {
   const KxVector3 to = q - row(*m, 3);
   const KxVector3 z = isZero(to) ? r2 : normalize(to);
   KxVector3 x, y;
-  const KxVector3 c = u.cross(z);
-  if (isZero(c)) {
-    y = normalize(z.cross(r0));
-    x = normalize(y.cross(z));
-  } else {
-    x = normalize(c);
-    y = normalize(z.cross(x));
-  }
+  aroundAxis(z, u.cross(z), z.cross(r0), true, &x, &y);
   setRows(m, x * scale[0], y * scale[1], z * scale[2]);
 }
 

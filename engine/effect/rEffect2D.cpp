@@ -20,30 +20,9 @@ void rEffect2D::startUp() {}
 
 using namespace nEffect2D;
 
-namespace {
-
-cResource* request(const KxDTI* type, const char* path, u32 flags) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  cResource* r = manager->requestResource(type, path, flags);
-  if (r && !r->getDTI()->isKindOf(type)) {
-    r->release();
-    return nullptr;
-  }
-  return r;
-}
-
-template <class T>
-void releaseRef(T*& r) {
-  if (r) static_cast<cResource*>(r)->release();
-  r = nullptr;
-}
-
-}  // namespace
-
 void rEffect2D::cEntryResource::clear() {
-  for (rTexture*& t : mpTexture) releaseRef(t);
-  releaseRef(mpResource);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
+  kxEffectRelease(mpResource);
   mLoadFlags = 0;
 }
 
@@ -58,8 +37,8 @@ void rEffect2D::registerProperties(KxPropertyList* list) {
 }
 
 void rEffect2D::releaseAll() {
-  for (rRenderTargetTexture*& t : mpRenderTarget) releaseRef(t);
-  for (rTexture*& t : mpTexture) releaseRef(t);
+  for (rRenderTargetTexture*& t : mpRenderTarget) kxEffectRelease(t);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
   mRenderTargetNum = 0;
   for (u32 i = 0; i < mRecordNum; ++i) mpRecords[i].clear();
   kxClassBlockFree(DTI, mpRecords);
@@ -104,59 +83,43 @@ bool rEffect2D::check(const u8* file, u32 fileSize) {
 }
 
 bool rEffect2D::load(KxStream* stream) {
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  if (!check(file, size)) {
-    temp->free(file);
-    return false;
-  }
-  clear();
-  mBaseFps = kxReadF32(file + H_BASE_FPS);
-  mListNum = kxRead32(file + H_LIST_NUM);
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  const bool ok =
-      kxTakeEffectImage(DTI, mListNum, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
-  temp->free(file);
-  if (!ok) {
-    clear();
-    return false;
-  }
-  fixup();
-  return true;
+  const bool ok = kxLoadEffectFile(
+      this, stream, HEADER_SIZE, [](const u8* file, u32 size) { return check(file, size); },
+      [this](const u8* file) {
+        mBaseFps = kxReadF32(file + H_BASE_FPS);
+        mListNum = kxRead32(file + H_LIST_NUM);
+        return kxTakeEffectImage(DTI, mListNum, file + HEADER_SIZE, kxRead32(file + H_PAYLOAD_SIZE), mpRecords,
+                                 mRecordNum, mpPayload, mPayloadSize);
+      });
+  if (ok) fixup();
+  return ok;
 }
 
 bool rEffect2D::save(KxStream* stream) {
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeU32(mListNum);
-  w.writeF32(mBaseFps);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, MAGIC, VERSION, mpPayload, mPayloadSize, [this](KxStreamWriter& w) {
+    w.writeU32(mListNum);
+    w.writeF32(mBaseFps);
+    w.writeU32(0);
+    w.writeU32(0);
+    w.writeU32(0);
+  });
 }
 
 void rEffect2D::fixup() {
   const cEffectPayload view = getView();
   mRenderTargetNum = 0;
   for (u32 k = 0; k < 3; ++k) {
-    releaseRef(mpRenderTarget[k]);
+    kxEffectRelease(mpRenderTarget[k]);
     if (!view.hasPath(RENDER_TARGET_PATH[k])) continue;
     mpRenderTarget[k] = static_cast<rRenderTargetTexture*>(
-        request(&rRenderTargetTexture::DTI, view.path(RENDER_TARGET_PATH[k]), sResource::REQUEST_NOW));
+        kxEffectRequest(&rRenderTargetTexture::DTI, view.path(RENDER_TARGET_PATH[k]), sResource::REQUEST_NOW));
     if (mpRenderTarget[k]) ++mRenderTargetNum;
   }
   for (u32 k = 0; k < 3; ++k) {
-    releaseRef(mpTexture[k]);
+    kxEffectRelease(mpTexture[k]);
     if (view.hasPath(TEXTURE_PATH[k]))
-      mpTexture[k] = static_cast<rTexture*>(request(&rTexture::DTI, view.path(TEXTURE_PATH[k]), sResource::REQUEST_NOW));
+      mpTexture[k] =
+          static_cast<rTexture*>(kxEffectRequest(&rTexture::DTI, view.path(TEXTURE_PATH[k]), sResource::REQUEST_NOW));
   }
   for (u32 i = 0; i < mRecordNum; ++i) fixEntry(i);
 }
@@ -171,7 +134,7 @@ void rEffect2D::fixEntry(u32 i) {
     if (!p.hasPath(P_ANIM_PATH)) {
       r.mLoadFlags |= FLAG_NO_ANIM_PATH;
     } else {
-      r.mpResource = request(&rEffectAnim::DTI, p.path(P_ANIM_PATH), sResource::REQUEST_NOW);
+      r.mpResource = kxEffectRequest(&rEffectAnim::DTI, p.path(P_ANIM_PATH), sResource::REQUEST_NOW);
       if (!r.mpResource) r.mLoadFlags |= FLAG_ANIM;
     }
     bool any = false;
@@ -179,8 +142,8 @@ void rEffect2D::fixEntry(u32 i) {
       if (!p.hasPath(P_TEXTURE_PATH[k])) continue;
       const char* path = p.path(P_TEXTURE_PATH[k]);
       // One already loaded is shared before a second is read.
-      cResource* t = request(&rTexture::DTI, path, sResource::REQUEST_FIND);
-      if (!t) t = request(&rTexture::DTI, path, sResource::REQUEST_NOW);
+      cResource* t = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_FIND);
+      if (!t) t = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_NOW);
       r.mpTexture[k] = static_cast<rTexture*>(t);
       if (t)
         any = true;
@@ -192,7 +155,7 @@ void rEffect2D::fixEntry(u32 i) {
     if (!p.hasPath(P_MODEL_PATH)) {
       r.mLoadFlags |= FLAG_NO_MODEL_PATH;
     } else {
-      r.mpResource = request(&rModel::DTI, p.path(P_MODEL_PATH), sResource::REQUEST_NOW);
+      r.mpResource = kxEffectRequest(&rModel::DTI, p.path(P_MODEL_PATH), sResource::REQUEST_NOW);
       if (!r.mpResource) r.mLoadFlags |= FLAG_MODEL;
     }
   }

@@ -53,31 +53,14 @@ bool mayLoadList(u64 key) {
   return true;
 }
 
-cResource* request(const KxDTI* type, const char* path, u32 flags) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  cResource* r = manager->requestResource(type, path, flags);
-  if (r && !r->getDTI()->isKindOf(type)) {
-    r->release();
-    return nullptr;
-  }
-  return r;
-}
-
 template <class T>
 T* loadAs(const char* path) {
-  return static_cast<T*>(request(&T::DTI, path, sResource::REQUEST_NOW));
+  return static_cast<T*>(kxEffectRequest(&T::DTI, path, sResource::REQUEST_NOW));
 }
 
 rEffectList* loadList(const char* path) {
   if (!path || !mayLoadList(sResource::makeKey(&rEffectList::DTI, path))) return nullptr;
   return loadAs<rEffectList>(path);
-}
-
-template <class T>
-void releaseRef(T*& r) {
-  if (r) static_cast<cResource*>(r)->release();
-  r = nullptr;
 }
 
 // An offset that names something (non-zero) must start inside the payload.
@@ -94,12 +77,12 @@ f32 rEffectList::cEntryResource::getValue3() const {
 }
 
 void rEffectList::cEntryResource::clear() {
-  for (rTexture*& t : mpTexture) releaseRef(t);
-  releaseRef(mpAnim);
-  releaseRef(mpModel);
-  releaseRef(mpEmitterStrip);
-  releaseRef(mpMotionStrip);
-  for (rEffectList*& l : mpChildList) releaseRef(l);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
+  kxEffectRelease(mpAnim);
+  kxEffectRelease(mpModel);
+  kxEffectRelease(mpEmitterStrip);
+  kxEffectRelease(mpMotionStrip);
+  for (rEffectList*& l : mpChildList) kxEffectRelease(l);
   mLoadFlags = 0;
   mTraits = 0;
 }
@@ -145,7 +128,7 @@ void rEffectList::releaseAll() {
   kxClassBlockFree(DTI, mpPayload);
   mpPayload = nullptr;
   mPayloadSize = 0;
-  releaseRef(mpLinkedList);
+  kxEffectRelease(mpLinkedList);
 }
 
 void rEffectList::clear() {
@@ -202,58 +185,41 @@ bool rEffectList::check(const u8* file, u32 fileSize) const {
 }
 
 bool rEffectList::load(KxStream* stream) {
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  if (!check(file, size)) {
-    temp->free(file);
-    return false;
-  }
-  clear();
-  mBaseFps = kxReadF32(file + H_BASE_FPS);
-  mListNum = kxRead16(file + H_LIST_NUM);
-  mJointNum = kxRead16(file + H_JOINT_NUM);
-  const u32 flags = kxRead32(file + H_FLAGS);
-  mUnitGeneratorType = flags & 0xf;
-  mUnitMoveType = (flags >> 4) & 0xf;
-  mJointShare = (flags >> 8) & 0xf;
-  mUnitEmitterOffset = kxRead32(file + H_UNIT_EMITTER);
-  mUnitMotionOffset = kxRead32(file + H_UNIT_MOTION);
-  mUnitJointOffset = kxRead32(file + H_UNIT_JOINT);
-  mLinkedRecordOffset = kxRead32(file + H_LINKED);
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  const u32 records = mListNum + (mUnitGeneratorType ? 1 : 0);
-  const bool ok =
-      kxTakeEffectImage(DTI, records, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
-  temp->free(file);
-  if (!ok) {
-    clear();
-    return false;
-  }
-  fixup();
-  return true;
+  const bool ok = kxLoadEffectFile(
+      this, stream, HEADER_SIZE, [this](const u8* file, u32 size) { return check(file, size); },
+      [this](const u8* file) {
+        mBaseFps = kxReadF32(file + H_BASE_FPS);
+        mListNum = kxRead16(file + H_LIST_NUM);
+        mJointNum = kxRead16(file + H_JOINT_NUM);
+        const u32 flags = kxRead32(file + H_FLAGS);
+        mUnitGeneratorType = flags & 0xf;
+        mUnitMoveType = (flags >> 4) & 0xf;
+        mJointShare = (flags >> 8) & 0xf;
+        mUnitEmitterOffset = kxRead32(file + H_UNIT_EMITTER);
+        mUnitMotionOffset = kxRead32(file + H_UNIT_MOTION);
+        mUnitJointOffset = kxRead32(file + H_UNIT_JOINT);
+        mLinkedRecordOffset = kxRead32(file + H_LINKED);
+        const u32 records = mListNum + (mUnitGeneratorType ? 1 : 0);
+        return kxTakeEffectImage(DTI, records, file + HEADER_SIZE, kxRead32(file + H_PAYLOAD_SIZE), mpRecords,
+                                 mRecordNum, mpPayload, mPayloadSize);
+      });
+  if (ok) fixup();
+  return ok;
 }
 
 bool rEffectList::save(KxStream* stream) {
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeF32(mBaseFps);
-  w.writeU16(u16(mListNum));
-  w.writeU16(u16(mJointNum));
-  w.writeU32((mUnitGeneratorType & 0xf) | (mUnitMoveType & 0xf) << 4 | (mJointShare & 0xf) << 8);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.writeU32(mUnitEmitterOffset);
-  w.writeU32(mUnitMotionOffset);
-  w.writeU32(mUnitJointOffset);
-  w.writeU32(mLinkedRecordOffset);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, MAGIC, VERSION, mpPayload, mPayloadSize, [this](KxStreamWriter& w) {
+    w.writeF32(mBaseFps);
+    w.writeU16(u16(mListNum));
+    w.writeU16(u16(mJointNum));
+    w.writeU32((mUnitGeneratorType & 0xf) | (mUnitMoveType & 0xf) << 4 | (mJointShare & 0xf) << 8);
+    w.writeU32(0);
+    w.writeU32(0);
+    w.writeU32(mUnitEmitterOffset);
+    w.writeU32(mUnitMotionOffset);
+    w.writeU32(mUnitJointOffset);
+    w.writeU32(mLinkedRecordOffset);
+  });
 }
 
 // ---------------------------------------------------------------- fix-up
@@ -267,7 +233,7 @@ void rEffectList::fixup() {
     fixEmitter(unit, getView().block(mUnitEmitterOffset));
     fixMotion(unit, getView().block(mUnitMotionOffset), mUnitMoveType);
   }
-  releaseRef(mpLinkedList);
+  kxEffectRelease(mpLinkedList);
   const cEffectPayload linked = getLinkedRecord();
   if (const u32 child = linked.read16(LINKED_CHILD_OFFSET)) {
     const cEffectPayload record = linked.block(child);
@@ -319,11 +285,11 @@ void rEffectList::loadTexture(cEntryResource& r, u32 slot, const cEffectPayload&
   }
   const char* path = block.path(at);
   // A texture made elsewhere is taken as it is before either kind is loaded.
-  cResource* got = request(&rTexture::DTI, path, sResource::REQUEST_FIND);
+  cResource* got = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_FIND);
   bool target = false;
-  if (!got) target = (got = request(&rRenderTargetTexture::DTI, path, sResource::REQUEST_FIND)) != nullptr;
-  if (!got) got = request(&rTexture::DTI, path, sResource::REQUEST_NOW);
-  if (!got) target = (got = request(&rRenderTargetTexture::DTI, path, sResource::REQUEST_NOW)) != nullptr;
+  if (!got) target = (got = kxEffectRequest(&rRenderTargetTexture::DTI, path, sResource::REQUEST_FIND)) != nullptr;
+  if (!got) got = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_NOW);
+  if (!got) target = (got = kxEffectRequest(&rRenderTargetTexture::DTI, path, sResource::REQUEST_NOW)) != nullptr;
   if (!got) {
     r.mLoadFlags |= FLAG_TEXTURE0 << slot;
     if (slot == 0) r.mLoadFlags |= FLAG_NO_TEXTURE0;

@@ -507,6 +507,17 @@ class cParticleGenerator : public cParticleManager {
   // The floor test's child effect at a contact (cParticleGeneratorFloor.cpp).
   void spawnAtFloor(bool bounce, const KxVector3& point, const KxVector3& normal);
 
+  // ---- two-colour line particles (the line and the textured line; defined in
+  // cParticleGeneratorLine.h): the birth from the shader parameter on (colours,
+  // size, points, direction record, first hook; false when not born), a step's
+  // colours, size and points, and the update of them all with `step` each.
+  template <class T>
+  bool initLinePair(T* p, cParticleEmitInfo* info, u32 tailTrack, const cLineShapeParams& params);
+  template <class T>
+  bool stepLinePair(T* p, u32 tailTrack, const cLineShapeParams& params);
+  template <class T, class Step>
+  bool updateLinePairs(Step step);
+
   // ---- line particles (cParticleLineShape.cpp, cParticleLinePoints.cpp)
  public:
   // The point lists and shape record of a new line particle; false (the

@@ -224,11 +224,19 @@ bool cParticleGeneratorBillboard::stepBillboard(cBillboardParticle* p, bool lite
   return true;
 }
 
-bool cParticleGeneratorBillboard::updateParticles() {
+template <class T>
+void cParticleGeneratorBillboard::hookValues() {
+  if (!getDrawNibble() || !mpUnit) return;
+  for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+    valueHook(p, &static_cast<T*>(p)->colour[p->current()]);
+    P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
+  }
+}
+
+bool cParticleGeneratorBillboard::updateBillboards(bool lite) {
   u32 live = 0;
   if (!advanceParticles(&live)) return false;
   if (skipsUndrawnStep(live)) return true;
-  const bool lite = isLite();
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
@@ -237,16 +245,12 @@ bool cParticleGeneratorBillboard::updateParticles() {
     p = stepBillboard(static_cast<cBillboardParticle*>(p), lite) ? p->mpNext : freeParticle(p);
   }
   countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
+  hookValues<cBillboardParticle>();
   if (!lite && getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;
 }
+
+bool cParticleGeneratorBillboard::updateParticles() { return updateBillboards(isLite()); }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void*) {
   const u32 variant = getDrawVariant();
@@ -341,13 +345,7 @@ bool cParticleGeneratorSizeBillboard::updateParticles() {
     p = stepSizeBillboard(static_cast<cSizeBillboardParticle*>(p)) ? p->mpNext : freeParticle(p);
   }
   countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cSizeBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
+  hookValues<cSizeBillboardParticle>();
   if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;
 }
@@ -372,27 +370,7 @@ bool cParticleGeneratorLiteBillboard::initParticle(cParticle* p, cParticleEmitIn
   return initBillboard(static_cast<cBillboardParticle*>(p), true);
 }
 
-bool cParticleGeneratorLiteBillboard::updateParticles() {
-  u32 live = 0;
-  if (!advanceParticles(&live)) return false;
-  if (skipsUndrawnStep(live)) return true;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
-    prefetchRecords(p->mpNext);
-    ++n;
-    p = stepBillboard(static_cast<cBillboardParticle*>(p), true) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
-  return true;
-}
+bool cParticleGeneratorLiteBillboard::updateParticles() { return updateBillboards(true); }
 
 void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) {
   // Always plain: the light billboard has no fade.
@@ -564,7 +542,8 @@ inline bool cParticleGeneratorBillboard::placeQuad(const cParticle* p, const u32
   return blendColour(colour[prev], colour[cur], a, &q->colour);
 }
 
-void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool faded) {
+template <class T, bool (*Write)(const cParticleGeneratorBillboard::Quad&, bool, s32, u8*), class FrameAt, class Fill>
+void cParticleGeneratorBillboard::drawQuads(cDraw* draw, u32 alpha, bool faded, FrameAt frameAt, Fill fill) {
   DrawSetup setup;
   if (!mpLiveHead || !beginDraw(draw, &setup)) return;
   Fade fade;
@@ -573,69 +552,56 @@ void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool fa
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   const bool pivot = mDrawFlags & cDrawBlock::DRAW_PIVOT;
   const s32 sprite = mDraw.spriteParam();
-  const s32 pivotAt[2] = {mDraw.s32at(D_PIVOT), mDraw.s32at(D_PIVOT + 4)};
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
     prefetchNext(base, 2);
     if (isHiddenByLod(base, setup.lodMask)) continue;
-    auto* p = static_cast<cBillboardParticle*>(base);
+    auto* p = static_cast<T*>(base);
     const u32 cur = p->current(), prev = p->previous();
     Quad q;
     if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
-    const f32* s0 = p->shape[prev];
-    const f32* s1 = p->shape[cur];
-    const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, s0[cBillboardParticle::FRAME],
-                                                          s1[cBillboardParticle::FRAME], t);
+    const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, frameAt(p, prev), frameAt(p, cur), t);
     rEffectAnim::Frame f;
     if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;
     q.rect[0] = f.x, q.rect[1] = f.y, q.rect[2] = f.width, q.rect[3] = f.height;
-    q.pivot[0] = pivotAt[0], q.pivot[1] = pivotAt[1];
+    fill(p, prev, cur, t, &q);
     const cParticleShaderParam& sp = p->draw.shader;
     q.shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * s32(mInterpolationWeight) >> 8));
-    q.sizeFixed = kxSaturate<u32>(lerp(s0[cBillboardParticle::SIZE], s1[cBillboardParticle::SIZE], t) * 256.0f);
-    q.angle = angleUnits(lerp(s0[cBillboardParticle::ANGLE], s1[cBillboardParticle::ANGLE], t));
-    q.aspect = kxSaturate<u32>(lerp(s0[cBillboardParticle::ASPECT], s1[cBillboardParticle::ASPECT], t) * 16.0f);
     q.group = u32(p->mState >> 48) & 0xff;
-    q.state = getParticleDrawWord(p->pattern) | 1ull << 54;
     u8 vertices[128];
-    if (writeBillboardQuad(q, pivot, sprite, vertices)) addQuad(setup.prim, draw, q, setup.key, vertices);
+    if (Write(q, pivot, sprite, vertices)) addQuad(setup.prim, draw, q, setup.key, vertices);
   }
 }
 
+void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool faded) {
+  using B = cBillboardParticle;
+  const s32 pivotAt[2] = {mDraw.s32at(D_PIVOT), mDraw.s32at(D_PIVOT + 4)};
+  drawQuads<B, writeBillboardQuad>(
+      draw, alpha, faded, [](const B* p, u32 state) { return p->shape[state][B::FRAME]; },
+      [&](const B* p, u32 prev, u32 cur, f32 t, Quad* q) {
+        const f32* s0 = p->shape[prev];
+        const f32* s1 = p->shape[cur];
+        q->pivot[0] = pivotAt[0], q->pivot[1] = pivotAt[1];
+        q->sizeFixed = kxSaturate<u32>(lerp(s0[B::SIZE], s1[B::SIZE], t) * 256.0f);
+        q->angle = angleUnits(lerp(s0[B::ANGLE], s1[B::ANGLE], t));
+        q->aspect = kxSaturate<u32>(lerp(s0[B::ASPECT], s1[B::ASPECT], t) * 16.0f);
+        q->state = getParticleDrawWord(p->pattern) | 1ull << 54;
+      });
+}
+
 void cParticleGeneratorSizeBillboard::drawSizeBillboards(cDraw* draw, u32 alpha, bool faded) {
-  DrawSetup setup;
-  if (!mpLiveHead || !beginDraw(draw, &setup)) return;
-  Fade fade;
-  if (faded && !prepareFade(draw, &alpha, &fade)) return;
-  const f32 t = mTimeInterpolationRate;
-  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
-  const bool pivot = mDrawFlags & cDrawBlock::DRAW_PIVOT;
-  const s32 sprite = mDraw.spriteParam();
   using S = cSizeBillboardParticle;
-  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base, 2);
-    if (isHiddenByLod(base, setup.lodMask)) continue;
-    auto* p = static_cast<S*>(base);
-    const u32 cur = p->current(), prev = p->previous();
-    Quad q;
-    if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
-    const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], t);
-    rEffectAnim::Frame f;
-    if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;
-    q.rect[0] = f.x, q.rect[1] = f.y, q.rect[2] = f.width, q.rect[3] = f.height;
-    // Each state's extent at that state's size, then the frame's scale.
-    const f32 k0 = p->draw.size.size[prev], k1 = p->draw.size.size[cur];
-    f32 e[4];
-    for (u32 i = 0; i < 4; ++i) e[i] = lerp(p->extent[prev][i] * k0, p->extent[cur][i] * k1, t) * mScale;
-    q.pivot[0] = kxSaturate<s32>(e[S::PIVOT_X]);
-    q.pivot[1] = kxSaturate<s32>(e[S::PIVOT_Y]);
-    q.size[0] = e[S::WIDTH];
-    q.size[1] = e[S::HEIGHT];
-    const cParticleShaderParam& sp = p->draw.shader;
-    q.shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * s32(mInterpolationWeight) >> 8));
-    q.angle = angleUnits(lerp(p->angle[prev], p->angle[cur], t));
-    q.group = u32(p->mState >> 48) & 0xff;
-    q.state = getParticleDrawWord(p->pattern) & ~(1ull << 54);
-    u8 vertices[128];
-    if (writeSizeBillboardQuad(q, pivot, sprite, vertices)) addQuad(setup.prim, draw, q, setup.key, vertices);
-  }
+  drawQuads<S, writeSizeBillboardQuad>(
+      draw, alpha, faded, [](const S* p, u32 state) { return p->frame[state]; },
+      [this](const S* p, u32 prev, u32 cur, f32 t, Quad* q) {
+        // Each state's extent at that state's size, then the frame's scale.
+        const f32 k0 = p->draw.size.size[prev], k1 = p->draw.size.size[cur];
+        f32 e[4];
+        for (u32 i = 0; i < 4; ++i) e[i] = lerp(p->extent[prev][i] * k0, p->extent[cur][i] * k1, t) * mScale;
+        q->pivot[0] = kxSaturate<s32>(e[S::PIVOT_X]);
+        q->pivot[1] = kxSaturate<s32>(e[S::PIVOT_Y]);
+        q->size[0] = e[S::WIDTH];
+        q->size[1] = e[S::HEIGHT];
+        q->angle = angleUnits(lerp(p->angle[prev], p->angle[cur], t));
+        q->state = getParticleDrawWord(p->pattern) & ~(1ull << 54);
+      });
 }

@@ -89,9 +89,19 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   void valueHook(cParticle* p, u32* colour);
   void finishBirth(cParticle* p, u32* colours);
   bool stepBillboard(cBillboardParticle* p, bool lite);
+  // The whole step of the plain and lite billboards; `lite` drops the tracks and extra vectors.
+  bool updateBillboards(bool lite);
+  // The draw nibble's hook on every live particle of record type `T`.
+  template <class T>
+  void hookValues();
   bool initBillboard(cBillboardParticle* p, bool lite);
   // The draw of every live particle; `faded` with the view fade.
   void drawBillboards(cDraw* draw, u32 alpha, bool faded);
+  // The quad draw of every live particle of record type `T`: the set-up, fade,
+  // placement, animation cell (by `frameAt` of a state), shader value and group
+  // shared, then `fill` for the type's own fields and `Write` for its layout.
+  template <class T, bool (*Write)(const Quad&, bool, s32, u8*), class FrameAt, class Fill>
+  void drawQuads(cDraw* draw, u32 alpha, bool faded, FrameAt frameAt, Fill fill);
   // The draw alpha faded from the emitter (once) or from a position and an axis.
   struct Fade {
     cFadeRecord record;

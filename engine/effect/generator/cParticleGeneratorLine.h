@@ -1,7 +1,11 @@
 #pragma once
 // The line type: every live particle is one untextured line strip through
 // its list of points, one vertex a point, coloured from its head to its tail.
+#include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/nParticleHelper.h"
+#include "engine/effect/generator/nParticleLife.h"
 
 struct cLineParticle : cDrawParticle {
   u32 colour[2][2];  // per state: head, tail
@@ -50,6 +54,77 @@ class cParticleGeneratorLine : public cParticleGenerator {
 
  protected:
   bool stepLine(cLineParticle* p);
-  void valueHook(cLineParticle* p, bool both);
   void drawLines(cDraw* draw, u32 alpha, void* work, bool faded);
 };
+
+// Both line types keep the same colour-track bits.
+template <class T>
+bool cParticleGenerator::initLinePair(T* p, cParticleEmitInfo* info, u32 tailTrack, const cLineShapeParams& params) {
+  using L = cParticleGeneratorLine;
+  initShaderParam(p);
+  const f32 life = info ? info->life : 1.0f;
+  const u32 lifeMode = getLifeMode();
+  u16 seed;
+  p->baseHead = initTrackColour(p, mDraw.u16at(nDrawParam::COLOR_TRACK), L::PARAM_HEAD_COLOR_TRACK, false, &seed);
+  p->lineWord |= seed;
+  p->colour[0][0] = p->colour[1][0] = scaleByLife(p->baseHead, lifeMode, life);
+  if (p->colourMode()) {
+    p->baseTail = initTrackColour(p, tailTrack, L::PARAM_TAIL_COLOR_TRACK, true, &seed);
+    p->lineWord |= u64(seed) << 16;
+    p->colour[0][1] = p->colour[1][1] = scaleByLife(p->baseTail, lifeMode, life);
+  } else {
+    p->baseTail = p->baseHead;
+    p->colour[0][1] = p->colour[1][1] = p->colour[0][0];
+  }
+  initSize(p, 0.0f);
+  cLineAttach attach;
+  if (info) attach.offset = info->vector;
+  if (!initLineShape(p, params, &attach, p->draw.size.size[p->current()])) return false;
+  if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
+      extra && getExtraRecordSize() >= sizeof(cParticleDirRecord))
+    initDirRecord(extra, mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY);
+  if (getDrawNibble() && mpUnit) {
+    p->draw.shader.state[0] = p->draw.shader.state[1] = nParticleHelper::toFixed(p->draw.shader.value);
+    hookColourPair(p, p->colour, &p->draw.shader, true);
+  }
+  pickDrawGroup(p);
+  return p->inUse();
+}
+
+template <class T>
+bool cParticleGenerator::stepLinePair(T* p, u32 tailTrack, const cLineShapeParams& params) {
+  using L = cParticleGeneratorLine;
+  const u32 cur = p->current();
+  stepShaderParam(p);
+  if (p->mParam & L::PARAM_HEAD_COLOR_TRACK)
+    p->baseHead = colourFromTrack(p, mDraw.u16at(nDrawParam::COLOR_TRACK), u16(p->lineWord & 0xffff));
+  if (p->mParam & L::PARAM_TAIL_COLOR_TRACK) p->baseTail = colourFromTrack(p, tailTrack, u16(p->lineWord >> 16));
+  if (p->getFlags() & nParticleLife::FLAG_LIFE_SET) {
+    p->colour[cur][0] = lifeScaled(p->baseHead, p);
+    p->colour[cur][1] = p->colourMode() ? lifeScaled(p->baseTail, p) : p->colour[cur][0];
+  } else {
+    p->colour[cur][0] = p->baseHead;
+    p->colour[cur][1] = p->baseTail;
+  }
+  if ((p->mParam & (nDrawParam::PARAM_SIZE_RATE | nDrawParam::PARAM_SIZE_TRACK)) && !stepSize(p, 0.0f)) return false;
+  return stepLineShape(p, params);
+}
+
+template <class T, class Step>
+bool cParticleGenerator::updateLinePairs(Step step) {
+  if (!cParticleGenerator::updateParticles()) return false;
+  u32 n = 0;
+  for (cParticle* p = mpLiveHead; p;) {
+    ++n;
+    p = step(static_cast<T*>(p)) ? p->mpNext : freeParticle(p);
+  }
+  countVisited(n);
+  if (getDrawNibble() && mpUnit) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+      T* line = static_cast<T*>(p);
+      hookColourPair(line, line->colour, &line->draw.shader, false);
+    }
+  }
+  if (getExtraRecordSize() >= sizeof(cParticleDirRecord)) rotateExtraVectors();
+  return true;
+}

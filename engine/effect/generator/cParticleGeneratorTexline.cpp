@@ -104,10 +104,6 @@ void cParticleGeneratorTexline::update() {
   if (mStatus & STATUS_RUNNING) rebuildLineShapes(lineParams());
 }
 
-void cParticleGeneratorTexline::valueHook(cTexlineParticle* p, bool both) {
-  hookColourPair(p, p->colour, &p->draw.shader, both);
-}
-
 // ------------------------------------------------------------------ birth and steps
 
 bool cParticleGeneratorTexline::initParticle(cParticle* base, cParticleEmitInfo* info) {
@@ -132,34 +128,7 @@ bool cParticleGeneratorTexline::initParticle(cParticle* base, cParticleEmitInfo*
   if (f & P::PATTERN_MIRROR_V) dw |= STATE_FLIP_V;
   if (f & P::PATTERN_ROTATE) dw |= STATE_SWAP;
   p->drawWord = dw | u64(mDrawState) << 32;
-  initShaderParam(p);
-  const f32 life = info ? info->life : 1.0f;
-  const u32 lifeMode = getLifeMode();
-  u16 seed;
-  p->baseHead = initTrackColour(p, mDraw.u16at(P::COLOR_TRACK), PARAM_HEAD_COLOR_TRACK, false, &seed);
-  p->lineWord |= seed;
-  p->colour[0][0] = p->colour[1][0] = scaleByLife(p->baseHead, lifeMode, life);
-  if (p->colourMode()) {
-    p->baseTail = initTrackColour(p, T::tailTrack(w), PARAM_TAIL_COLOR_TRACK, true, &seed);
-    p->lineWord |= u64(seed) << 16;
-    p->colour[0][1] = p->colour[1][1] = scaleByLife(p->baseTail, lifeMode, life);
-  } else {
-    p->baseTail = p->baseHead;
-    p->colour[0][1] = p->colour[1][1] = p->colour[0][0];
-  }
-  initSize(p, 0.0f);
-  cLineAttach attach;
-  if (info) attach.offset = info->vector;
-  if (!initLineShape(p, lineParams(), &attach, p->draw.size.size[p->current()])) return false;
-  if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
-      extra && getExtraRecordSize() >= sizeof(cParticleDirRecord))
-    initDirRecord(extra, mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY);
-  if (getDrawNibble() && mpUnit) {
-    p->draw.shader.state[0] = p->draw.shader.state[1] = toFixed(p->draw.shader.value);
-    valueHook(p, true);
-  }
-  pickDrawGroup(p);
-  return p->inUse();
+  return initLinePair(p, info, T::tailTrack(w), lineParams());
 }
 
 bool cParticleGeneratorTexline::stepTexline(cTexlineParticle* p) {
@@ -168,35 +137,11 @@ bool cParticleGeneratorTexline::stepTexline(cTexlineParticle* p) {
     if (!stepPattern(p, &p->pattern, p->patternRandom)) return false;
     p->frame[cur] = p->pattern.frame;
   }
-  stepShaderParam(p);
-  const u64 w = mDraw.u64at(T::LINE);
-  if (p->mParam & PARAM_HEAD_COLOR_TRACK)
-    p->baseHead = colourFromTrack(p, mDraw.u16at(P::COLOR_TRACK), u16(p->lineWord & 0xffff));
-  if (p->mParam & PARAM_TAIL_COLOR_TRACK) p->baseTail = colourFromTrack(p, T::tailTrack(w), u16(p->lineWord >> 16));
-  if (p->getFlags() & nParticleLife::FLAG_LIFE_SET) {
-    p->colour[cur][0] = lifeScaled(p->baseHead, p);
-    p->colour[cur][1] = p->colourMode() ? lifeScaled(p->baseTail, p) : p->colour[cur][0];
-  } else {
-    p->colour[cur][0] = p->baseHead;
-    p->colour[cur][1] = p->baseTail;
-  }
-  if ((p->mParam & (P::PARAM_SIZE_RATE | P::PARAM_SIZE_TRACK)) && !stepSize(p, 0.0f)) return false;
-  return stepLineShape(p, lineParams());
+  return stepLinePair(p, T::tailTrack(mDraw.u64at(T::LINE)), lineParams());
 }
 
 bool cParticleGeneratorTexline::updateParticles() {
-  if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepTexline(static_cast<cTexlineParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cTexlineParticle*>(p), false);
-  }
-  if (getExtraRecordSize() >= sizeof(cParticleDirRecord)) rotateExtraVectors();
-  return true;
+  return updateLinePairs<cTexlineParticle>([this](cTexlineParticle* p) { return stepTexline(p); });
 }
 
 // ------------------------------------------------------------------ draw

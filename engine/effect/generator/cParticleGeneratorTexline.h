@@ -42,7 +42,10 @@ class cParticleGeneratorTexline : public cParticleGenerator {
   // A line needs two points: fewer make no segment and no gradient.
   static constexpr u32 MIN_POINTS = 2;
   enum : u32 { VARIANT_PLAIN = 3, VARIANT_FADED = 28 };
-  enum : u32 { PARAM_HEAD_COLOR_TRACK = 0x20000, PARAM_TAIL_COLOR_TRACK = 0x40000 };
+  enum : u32 {
+    PARAM_HEAD_COLOR_TRACK = cParticleGeneratorLine::PARAM_HEAD_COLOR_TRACK,
+    PARAM_TAIL_COLOR_TRACK = cParticleGeneratorLine::PARAM_TAIL_COLOR_TRACK
+  };
   // Packet-state bits of the pattern's flip-u, flip-v and swap flags.
   static constexpr u64 STATE_FLIP_U = 1ull << 26, STATE_FLIP_V = 1ull << 27, STATE_SWAP = 1ull << 28;
 
@@ -66,7 +69,6 @@ class cParticleGeneratorTexline : public cParticleGenerator {
 
  protected:
   bool stepTexline(cTexlineParticle* p);
-  void valueHook(cTexlineParticle* p, bool both);
   template <bool PerParticle>
   void drawLines(const DrawHead& head, void* work);
 };

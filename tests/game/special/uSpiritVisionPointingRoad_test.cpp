@@ -139,7 +139,7 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   ASSERT_TRUE(h.waitUntil([&] { return h.getPlayer()->mLabelNo == LABEL_RIGHT; }, 60)) << "543 jumps";
 
   // The second play: a tap glides the cursor up to a point of the picture
-  // where nothing is; the right assertion with no sense is miss kind 2.
+  // where nothing is.
   ASSERT_NO_FATAL_FAILURE(pointOut(1));
   h.touchBegan(view(533.0f, 250.0f));
   h.frames(2);
@@ -150,7 +150,16 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   EXPECT_NEAR(cursorLayout()[0], 533.0f, 12.0f);
   EXPECT_NEAR(cursorLayout()[1], 250.0f, 12.0f);
   EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), nSpirit::NO_SENSE);
+  // Then dragged onto icon 0's outer hit area (80 x 80 about (300, 200),
+  // clear of its inner one and of icon 1): the right assertion on an icon
+  // that is not the answer's is miss kind 2.
+  const std::array<f32, 2> glided = cursorLayout();
+  ASSERT_NO_FATAL_FAILURE(drag(270.0f - glided[0], 170.0f - glided[1], 40));
+  const cSenseTag::Data icon{0, 0, 0, 1};
+  EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), icon) << "the icon under the cursor";
   ASSERT_NO_FATAL_FAILURE(confirm());
+  EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), icon) << "the icon's sense judged";
+  EXPECT_EQ(h.onGameValue([] { return vision()->mHitId; }), -1);
   EXPECT_EQ(h.onGameValue([] { return vision()->mAnswer; }), -1);
   EXPECT_EQ(h.onGameValue([] { return vision()->mMissKind; }), 2u);
   EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mSpiritHintFailureCount; }), 1u);

@@ -7,15 +7,17 @@
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 
 KX_DEFINE_DTI(uSpiritMainGUI, uAppGUI, 0);
 KX_DEFINE_ROUTINE_CTRL(uSpiritMainGUI);
 
 namespace {
+// The cursor moves in the game viewport's pixels (the visual cursor scales
+// the layout by it), so the walls are put in the same space.
 KxVector2 screenSize() {
-  s32 w = 0, h = 0;
-  if (const sMain* main = sMain::get()) main->getScreenSize(&w, &h);
-  return KxVector2(f32(w), f32(h));
+  const sMobileSkeletonMain* main = kxCast<sMobileSkeletonMain>(sMain::get());
+  return main ? KxVector2(main->getViewportWidth(), main->getViewportHeight()) : KxVector2(0.0f, 0.0f);
 }
 }  // namespace
 

@@ -1312,16 +1312,23 @@ void uSpiritVision::moveCursor() {
 void uSpiritVision::updateSense() {
   uSpiritVisualCursorGUI* cursor = mpCursor.get();
   const KxVector4 at = cursor ? cursor->getPosition() : KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+  // The screen the cursor moves on is the game viewport (the cursor GUI and
+  // the walls scale the layout by it too).
+  const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+  const f32 sx = main ? main->getViewportWidth() / LAYOUT_W : 0.0f;
+  const f32 sy = main ? main->getViewportHeight() / LAYOUT_H : 0.0f;
   const uSpiritSensesGUI* senses = mpSensesGUI.get();
-  cSenseTag::Data next = senses ? senses->hitTest(KxPoint{s32(at.x), s32(at.y)}) : nSpirit::NO_SENSE;
+  cSenseTag::Data next = nSpirit::NO_SENSE;
+  if (senses && sx != 0.0f && sy != 0.0f) {
+    // The icons lie in the layout at the GUI's unit scale and are hit by
+    // touch points, so the cursor is asked as the touch showing its layout
+    // point.
+    const KxPoint least = nGUI::toViewportPosition(KxPoint{0, 0}, GUI_VIEWPORT, 0);  // minus the viewport's corner
+    next = senses->hitTest(KxPoint{s32(at.x / sx) - least.x, s32(at.y / sy) - least.y});
+  }
   mHitId = -1;
   const uMovieSpiritualism* movie = mpMovie.get();
   if (next.mSenseNo == cSenseTag::NONE && mpHitData && movie) {
-    // The screen the cursor moves on is the game viewport (the cursor GUI
-    // scales by it too).
-    const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
-    const f32 sx = main ? main->getViewportWidth() / LAYOUT_W : 0.0f;
-    const f32 sy = main ? main->getViewportHeight() / LAYOUT_H : 0.0f;
     const f32 zx = movie->mSize.x * sx, zy = movie->mSize.y * sy;
     // Before the screen's size is known the picture has no extent: no hit.
     if (zx != 0.0f && zy != 0.0f) {

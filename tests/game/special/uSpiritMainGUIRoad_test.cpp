@@ -240,12 +240,13 @@ TEST_F(uSpiritGUIRoad, AKindPastSixOrWithoutAGUINameShowsNoSenses) {
 TEST_F(uSpiritGUIRoad, TheMainGUIKeepsTheCursorInsideAndCoversThePicture) {
   uSpiritMainGUI* g = add(new uSpiritMainGUI);
   ASSERT_NE(g, nullptr);
-  s32 sw = 0, sh = 0;
-  h.onGame([&] { h.getMain()->getScreenSize(&sw, &sh); });
-  const f32 sx = f32(sw) / 1066.0f, sy = f32(sh) / 640.0f;
+  // The walls are in the game viewport's pixels, where the cursor moves.
+  f32 sw = 0.0f, sh = 0.0f;
+  h.onGame([&] { sw = h.getMain()->getViewportWidth(), sh = h.getMain()->getViewportHeight(); });
+  const f32 sx = sw / 1066.0f, sy = sh / 640.0f;
   EXPECT_EQ(read([&] { return g->getWallNum(); }), 4u) << "four corners close the polygon";
-  EXPECT_EQ(read([&] { return g->getWall(0).mStart; }), V(200.0f * sx, 50.0f * sy));
-  EXPECT_EQ(read([&] { return g->getWall(3).mEnd; }), V(200.0f * sx, 50.0f * sy));
+  EXPECT_EQ(read([&] { return g->getWall(0).mStart; }), V(200.0f * sw / 1066.0f, 50.0f * sh / 640.0f));
+  EXPECT_EQ(read([&] { return g->getWall(3).mEnd; }), V(200.0f * sw / 1066.0f, 50.0f * sh / 640.0f));
   const std::vector<f32> rect = read([&] { return std::vector<f32>(g->getRect(), g->getRect() + 4); });
   EXPECT_EQ(rect, (std::vector<f32>{195.0f, 45.0f, 869.0f, 466.0f}));
   EXPECT_FALSE(read([&] {
@@ -303,10 +304,10 @@ TEST_F(uSpiritGUIRoad, ALayoutWithoutWallsAcceptsEveryMoveInsideTheScreen) {
   ASSERT_NE(add(g), nullptr);
   EXPECT_EQ(read([&] { return g->getWallNum(); }), 0u);
   EXPECT_EQ(read([&] { return g->clampMove(V(10, 10), V(-500, 9000)); }), V(-500, 9000));
-  s32 sw = 0, sh = 0;
-  h.onGame([&] { h.getMain()->getScreenSize(&sw, &sh); });
+  f32 sw = 0.0f, sh = 0.0f;
+  h.onGame([&] { sw = h.getMain()->getViewportWidth(), sh = h.getMain()->getViewportHeight(); });
   const std::vector<f32> rect = read([&] { return std::vector<f32>(g->getRect(), g->getRect() + 4); });
-  EXPECT_EQ(rect, (std::vector<f32>{0.0f, 0.0f, f32(sw - 1), f32(sh - 1)}));
+  EXPECT_EQ(rect, (std::vector<f32>{0.0f, 0.0f, sw - 1.0f, sh - 1.0f}));
 }
 
 TEST_F(uSpiritGUIRoad, TheGUIsMadeByClassOnly) {

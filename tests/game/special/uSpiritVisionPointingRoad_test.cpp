@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "engine/effect/uEffect2D.h"
+#include "game/court/cSubPanelButton.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
@@ -31,6 +33,7 @@ uSubPanelCtrlGUI* ctrl() { return kxtest::courtCtrl(); }
 
 enum : s32 { LABEL_START, LABEL_RIGHT, LABEL_MISSED, LABEL_NO_HINT };
 constexpr s32 POINT_OUT_BUTTON = 22;
+constexpr s32 CONFIRM_BUTTON = 1, COURT_RECORD_BUTTON = 3, BACK_BUTTON = 4;
 
 class uSpiritVisionPointingRoad : public ::testing::Test {
  protected:
@@ -104,11 +107,19 @@ class uSpiritVisionPointingRoad : public ::testing::Test {
     h.touchEnded(to);
     h.frames(6);
   }
-  // The confirmation, then the objection and the play's end.
+  // A button of state 48's bar, once it has come back from the drag's
+  // disabled look.
+  void press(s32 kind) {
+    ASSERT_TRUE(h.waitUntil([kind] {
+      const cSubPanelButton* b = ctrl()->getButtonGUI()->getButton(kind);
+      return b && b->getType() == kind && b->mProc == cSubPanelButton::PROC_READY;
+    }, 30)) << "button " << kind;
+    kxtest::tapBarButton(h, kind);
+  }
+  // The confirmation (the present button), then the objection and the
+  // play's end.
   void confirm() {
-    // The bar of state 48 shows no confirm button yet: the controller's
-    // confirmation event as its select state raises it.
-    h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_22_DONE; });
+    ASSERT_NO_FATAL_FAILURE(press(CONFIRM_BUTTON));
     ASSERT_TRUE(h.waitUntil([] { return vision()->isObjection(); }, 60)) << "the objection";
     ASSERT_TRUE(h.waitUntil([] { return vision()->mDecided; }, 5));
     ASSERT_TRUE(h.waitUntil([] { return vision()->mEnded != 0; }, 300)) << "the play's end";
@@ -139,7 +150,7 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   ASSERT_TRUE(h.waitUntil([&] { return h.getPlayer()->mLabelNo == LABEL_RIGHT; }, 60)) << "543 jumps";
 
   // The second play: a tap glides the cursor up to a point of the picture
-  // where nothing is; the right assertion with no sense is miss kind 2.
+  // where nothing is.
   ASSERT_NO_FATAL_FAILURE(pointOut(1));
   h.touchBegan(view(533.0f, 250.0f));
   h.frames(2);
@@ -150,7 +161,16 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   EXPECT_NEAR(cursorLayout()[0], 533.0f, 12.0f);
   EXPECT_NEAR(cursorLayout()[1], 250.0f, 12.0f);
   EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), nSpirit::NO_SENSE);
+  // Then dragged onto icon 0's outer hit area (80 x 80 about (300, 200),
+  // clear of its inner one and of icon 1): the right assertion on an icon
+  // that is not the answer's is miss kind 2.
+  const std::array<f32, 2> glided = cursorLayout();
+  ASSERT_NO_FATAL_FAILURE(drag(270.0f - glided[0], 170.0f - glided[1], 40));
+  const cSenseTag::Data icon{0, 0, 0, 1};
+  EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), icon) << "the icon under the cursor";
   ASSERT_NO_FATAL_FAILURE(confirm());
+  EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), icon) << "the icon's sense judged";
+  EXPECT_EQ(h.onGameValue([] { return vision()->mHitId; }), -1);
   EXPECT_EQ(h.onGameValue([] { return vision()->mAnswer; }), -1);
   EXPECT_EQ(h.onGameValue([] { return vision()->mMissKind; }), 2u);
   EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mSpiritHintFailureCount; }), 1u);
@@ -160,13 +180,13 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   // the wall; another place is the second miss and 546 jumps.
   ASSERT_NO_FATAL_FAILURE(pointOut(1));
   // A cancel first: back to the play, the movie going on as it was.
-  h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_SELECT_BACK; });
+  ASSERT_NO_FATAL_FAILURE(press(BACK_BUTTON));
   ASSERT_TRUE(h.waitUntil([] { return vision()->isMainRoutine(); }, 10)) << "the cancel";
   EXPECT_FALSE(h.onGameValue([] { return vision()->mPause; })) << "it played before the pointing";
   EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), nSpirit::NO_SENSE);
   ASSERT_NO_FATAL_FAILURE(pointOut(1));
   // The court record from the pointing, and back into it.
-  h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_CFILE_DONE; });
+  ASSERT_NO_FATAL_FAILURE(press(COURT_RECORD_BUTTON));
   ASSERT_TRUE(h.waitUntil([] { return vision()->isDetour(); }, 5)) << "the court record";
   ASSERT_TRUE(h.waitUntil([] { return ctrl()->getState() == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
   h.frames(3);

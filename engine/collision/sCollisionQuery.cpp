@@ -653,6 +653,8 @@ u32 sCollision::collectCandidates(const KxGeometry* shape, HitList* list, const 
 u32 sCollision::collectTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* info = static_cast<ScrCollisionInfoPreTraverse*>(base);
   if (!info->mpList || info->mpList->mOverflow) return 0;
+  // A list record names a mesh triangle or a cell; it has no form for a skinned one.
+  if (c->isSkinned()) return 0;
   KxVector3 v[3];
   if (!getCandidateWorldVertices(*c, v)) return 0;
   if (!info->mpWorldShape->isHit(KxTriangle{v[0], v[1], v[2]})) return 0;

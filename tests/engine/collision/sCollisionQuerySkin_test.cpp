@@ -191,4 +191,13 @@ TEST_F(SkinQueryTest, ATriangleFilterSeesTheSkinnedCandidate) {
   EXPECT_TRUE(seen.skinned);
 }
 
+TEST_F(SkinQueryTest, ACandidateListKeepsNoSkinnedTriangle) {
+  // The list's records have no form for a skinned triangle, so none is gathered.
+  KxGeomAABB query;
+  query.mAABB = {{9, -1, -1}, {13, 2, 1}};
+  sCollision::HitList list;
+  EXPECT_EQ(collision->collectCandidates(&query, &list, sCollision::Param::getDefault()), 0u);
+  EXPECT_EQ(list.mNum, 0u);
+}
+
 }  // namespace

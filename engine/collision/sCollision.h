@@ -1000,6 +1000,9 @@ class sCollision : public cSystem {
   bool leafSbcWhole(const KxGeometry* shape, void* object, void* param);
   bool leafSbcObject(const KxGeometry* shape, void* object, void* param);
   bool leafSbcPart(const KxGeometry* shape, void* object, void* param);
+  bool leafSkinMesh(const KxGeometry* shape, void* object, void* param);
+  s32 onSkinTriangle(void* param, u32 leaf, void* node);
+  bool passSkinMesh(const uDynamicSbc* unit, const Param& param) const;
   bool passSbc(const Sbc* sbc, const Param& param) const;
   void setCandidateSbc(SbcInfo* candidate, const Sbc* sbc, const Sbc::Parts* part, u32 slot) const;
   void setCandidatePart(SbcInfo* candidate, const Sbc* sbc, u32 part) const;

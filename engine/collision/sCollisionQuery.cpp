@@ -7,7 +7,9 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/geometry/KxCollisionGjk.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomMeshSweep.h"
@@ -118,10 +120,84 @@ u32 sCollision::traverseSbcParts(TraverseParam* p) {
   return traverseTrees(p, cSbcArrayBP::TREE_PARTS_STATIC, cSbcArrayBP::TREE_PARTS_MOVING, &sCollision::leafSbcPart);
 }
 
-// The collision-object table files no node yet, and the skinned meshes carry
-// no triangles yet: both routes find nothing.
+// The collision-object table files no node yet: the route finds nothing.
 u32 sCollision::traverseNodes(TraverseParam*) { return 0; }
-u32 sCollision::traverseSkinMeshes(TraverseParam*) { return 0; }
+
+// ---- skinned meshes ----
+
+u32 sCollision::traverseSkinMeshes(TraverseParam* p) {
+  const cDynamicBVHCollision& tree = mSbcSkinMesh.getTree();
+  if (!tree.hasLeaf()) return 0;
+  const KxGeometry* shape = p->broadShape();
+  p->mResult = 0;
+  tree.traverse(shape, this, &sCollision::leafSkinMesh, p, false, s32(p->mSlot));
+  return p->mResult;
+}
+
+bool sCollision::passSkinMesh(const uDynamicSbc* unit, const Param& q) const {
+  if (!unit || !unit->isQueryable() || !unit->getStaticData() || !unit->getSkinPositions()) return false;
+  if (q.mExcludeKind == Param::EXCLUDE_SKIN && q.mpExclude == unit) return false;
+  if (q.mpExcludeOwner && q.mpExcludeOwner == unit->getOwner()) return false;
+  return (q.mTypeMask & unit->getSbcType()) != 0 && (q.mGroupMask & unit->getSbcGroup()) != 0;
+}
+
+bool sCollision::leafSkinMesh(const KxGeometry*, void* object, void* arg) {
+  auto* p = static_cast<TraverseParam*>(arg);
+  auto* unit = static_cast<uDynamicSbc*>(object);
+  if (!passSkinMesh(unit, *p->mpParam)) return false;
+  // Skinned positions are in world space: the world segment or box walks the trees.
+  const KxGeometry* shape = p->broadShape();
+  const KxGeometry* walk = shape->getType() == KX_GEOM_LINE_SEGMENT ? shape : &p->mQueryBox;
+  SbcInfo candidate;
+  candidate.reset();
+  candidate.mpSkinMesh = unit;
+  candidate.mSkinned = 1;
+  candidate.mHasTransform = 0;
+  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  SbcInfo* outer = p->mpCandidate;
+  p->mpCandidate = &candidate;
+  s32 r = 0;
+  for (u32 i = 0; i < unit->getPartNodeNum(); ++i) {
+    const uDynamicSbc::PartNode* node = unit->getPartNode(i);
+    if (node->id >= uDynamicSbc::PARTS_ACTIVE_NUM || !unit->mFlgPartsActive[node->id]) continue;
+    for (u32 s = 0; s < node->subNum && s < 2; ++s) {
+      const uDynamicSbc::SubNode& sub = node->sub[s];
+      if (!sub.built || !sub.pTree || !sub.triangleNum) continue;
+      p->mSkinSubMesh = i;
+      p->mSkinPart = s;
+      candidate.mSkinSubMesh = i;
+      candidate.mSkinPart = u16(s);
+      r |= sub.pTree->traverse(walk, this, &sCollision::onSkinTriangle, p, p->mOneHitEnd != 0, s32(p->mSlot));
+      if (r && p->mOneHitEnd) break;
+    }
+    if (r && p->mOneHitEnd) break;
+  }
+  p->mpCandidate = outer;
+  p->mResult |= u32(r);
+  return r != 0;
+}
+
+s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
+  auto* p = static_cast<TraverseParam*>(arg);
+  SbcInfo* c = p->mpCandidate;
+  const auto* unit = c ? static_cast<const uDynamicSbc*>(c->mpSkinMesh) : nullptr;
+  const uDynamicSbc::PartNode* node = unit ? unit->getPartNode(c->mSkinSubMesh) : nullptr;
+  if (!node || c->mSkinPart >= node->subNum) return 0;
+  const uDynamicSbc::SubNode& sub = node->sub[c->mSkinPart];
+  const rDynamicSbc::Group* group = unit->getStaticData()->getGroup(sub.partIndex);
+  if (leaf >= sub.triangleNum || !group || sub.first + leaf >= group->triangleNum) return 0;
+  c->mTriangleIndex = group->pTriangle[sub.first + leaf];
+  if (c->mTriangleIndex >= unit->getStaticData()->getTriangleNum()) return 0;
+  c->mpAttr = nullptr;
+  const TraverseCallback& cb = p->callback();
+  if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
+  // A skinned triangle carries no attribute record: it counts as a hit without one.
+  if (!checkAttribute(p->mpParam->mAttrFilter, nullptr)) return 0;
+  if (!askTriangleFilter(p, *c, nullptr)) return 0;
+  return cb.testTriangle ? s32((this->*cb.testTriangle)(p->mpInfo, c)) : 0;
+}
+
 u32 sCollision::traverseNodeGeometries(Node*, TraverseParam*, NodeGeometryFn) { return 0; }
 
 bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
@@ -577,6 +653,8 @@ u32 sCollision::collectCandidates(const KxGeometry* shape, HitList* list, const 
 u32 sCollision::collectTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* info = static_cast<ScrCollisionInfoPreTraverse*>(base);
   if (!info->mpList || info->mpList->mOverflow) return 0;
+  // A list record names a mesh triangle or a cell; it has no form for a skinned one.
+  if (c->isSkinned()) return 0;
   KxVector3 v[3];
   if (!getCandidateWorldVertices(*c, v)) return 0;
   if (!info->mpWorldShape->isHit(KxTriangle{v[0], v[1], v[2]})) return 0;
@@ -999,6 +1077,13 @@ KxVector3 sCollision::getCandidateNormal(const SbcInfo& c) const {
     const SbchCell& cell = field->getCells()[c.mCell];
     return c.mCellTriangle == 1 ? cell.normal1 : cell.normal0;
   }
+  if (c.isSkinned()) {
+    KxVector3 v[3];
+    if (!getCandidateVertices(c, v)) return {};
+    const KxVector3 n = (v[1] - v[0]).cross(v[2] - v[1]);
+    const f32 length = n.length();
+    return length > 0 ? n * (1.0f / length) : KxVector3{};
+  }
   if (c.mpTriangle) return {c.mpTriangle->normal[0], c.mpTriangle->normal[1], c.mpTriangle->normal[2]};
   return {};
 }
@@ -1010,6 +1095,20 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
     rCollisionHeightField::Triangle t;
     if (!field || c.mCellTriangle < 0 || !field->getCellTriangle(c.mCell, u32(c.mCellTriangle), &t)) return false;
     for (u32 i = 0; i < 3; ++i) out[i] = t.v[i];
+    return true;
+  }
+  if (c.isSkinned()) {
+    // The unit's current skinned positions.
+    const auto* unit = static_cast<const uDynamicSbc*>(c.mpSkinMesh);
+    const rDynamicSbc* data = unit ? unit->getStaticData() : nullptr;
+    const KxVector4* pos = unit ? unit->getSkinPositions() : nullptr;
+    if (!data || !pos || c.mTriangleIndex >= data->getTriangleNum()) return false;
+    const rDynamicSbc::Triangle& t = data->getTriangle()[c.mTriangleIndex];
+    for (u32 i = 0; i < 3; ++i) {
+      if (t.vertex[i] >= unit->getSkinPositionNum()) return false;
+      const KxVector4& q = pos[t.vertex[i]];
+      out[i] = {q.x, q.y, q.z};
+    }
     return true;
   }
   if (!c.mpTriangle || !c.mpVertex) return false;

@@ -1,0 +1,203 @@
+// The query walk's skinned-mesh route on a real model unit, skinned mesh and
+// collision system: a segment cast reaches a skinned mesh's current
+// triangles through the registry's tree, and each filter of the query
+// parameter turns the mesh away.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/collision/rDynamicSbc.h"
+#include "engine/collision/sCollision.h"
+#include "engine/collision/uDynamicSbc.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
+#include "tests/engine/model/ModelTestSupport.h"
+#include "tools/builders/DscBuilder.h"
+
+namespace {
+
+using kxtest::DscBuilder;
+
+// One slot bound to joint number 0, so the vertices ride on the owner.
+DscBuilder oneSlot() {
+  DscBuilder b;
+  b.joints.resize(1);
+  b.jointMap[0] = 0;
+  return b;
+}
+
+// A part of one triangle at x, x + 1 and x + 2 in the plane z = 0.
+void addPart(DscBuilder& b, u32 id, f32 x) {
+  const u16 base = u16(b.vertices.size());
+  for (u32 i = 0; i < 3; ++i) {
+    kxtest::DscVertex v;
+    v.pos = {x + f32(i), f32(i == 2), 0, 1};
+    v.joints = {0, 0, 0, 0};
+    v.weights = {1, 0, 0, 0};
+    b.vertices.push_back(v);
+  }
+  kxtest::DscGroup g;
+  g.word = id;
+  g.triangles.push_back(u32(b.triangles.size()));
+  b.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+  b.groups.push_back(std::move(g));
+}
+
+class SkinQueryTest : public kxtest::ModelUnitFixture {
+ protected:
+  void SetUp() override {
+    ModelUnitFixture::SetUp();
+    collision = new sCollision();
+    kxtest::ModBuilder b;
+    b.joints = {kxtest::chainJoint(0, 255, 0)};
+    model = load<rModel>(b, "model\\skinq");
+    ASSERT_NE(model, nullptr);
+    owner = new uModel;
+    units->addUnit(0, owner, 0);
+    owner->setModel(model);
+    owner->mPos = {10, 0, 0};
+    DscBuilder d = oneSlot();
+    addPart(d, 3, 0);
+    addPart(d, 4, 100);
+    mesh = new uDynamicSbc;
+    units->addUnit(1, mesh, 0);
+    mesh->setOwner(owner, load<rDynamicSbc>(d, "model\\skinq_dsc"));
+    step();
+    ASSERT_TRUE(mesh->isQueryable());
+  }
+  void afterUnits() override {
+    delete collision;
+    collision = nullptr;
+  }
+  void step() {
+    gameFrame();
+    collision->update();
+  }
+  // A cast along z through the point (x, 0.25) of the plane z = 0.
+  u32 castAt(f32 x, const sCollision::Param& q, sCollision::TriangleInfo* out) {
+    return collision->traceLineSegment(KxLineSegment{{x, 0.25f, -5}, {x, 0.25f, 5}}, true, out, q);
+  }
+
+ public:
+  sCollision* collision = nullptr;
+  rModel* model = nullptr;
+  uModel* owner = nullptr;
+  uDynamicSbc* mesh = nullptr;
+};
+
+TEST_F(SkinQueryTest, ACastHitsTheSkinnedTriangleWhereItsOwnerCarriesIt) {
+  sCollision::TriangleInfo hit;
+  // The first part's triangle is carried to x 10-12.
+  ASSERT_NE(castAt(11, sCollision::Param::getDefault(), &hit), 0u);
+  EXPECT_TRUE(hit.isSkinned());
+  EXPECT_FALSE(hit.isMesh());
+  EXPECT_EQ(hit.mpSkinMesh, mesh);
+  EXPECT_EQ(hit.mSkinSubMesh, 0u);
+  EXPECT_EQ(hit.mTriangleIndex, 0u);
+  EXPECT_NEAR(hit.mFraction, 0.5f, 1e-5f);
+  EXPECT_NEAR(hit.mPos.x, 11, 1e-4f);
+  EXPECT_NEAR(hit.mPos.z, 0, 1e-4f);
+  EXPECT_NEAR(std::fabs(hit.mPlane.nz), 1, 1e-5f);
+  // The second part's triangle, at x 110-112.
+  ASSERT_NE(castAt(111, sCollision::Param::getDefault(), &hit), 0u);
+  EXPECT_EQ(hit.mSkinSubMesh, 1u);
+  EXPECT_EQ(hit.mTriangleIndex, 1u);
+  // Where the triangle was before the owner moved: nothing.
+  EXPECT_EQ(castAt(1, sCollision::Param::getDefault(), &hit), 0u);
+}
+
+TEST_F(SkinQueryTest, TheHitFollowsTheOwnerAfterTheNextFrame) {
+  sCollision::TriangleInfo hit;
+  owner->mPos = {30, 0, 0};
+  step();
+  EXPECT_EQ(castAt(11, sCollision::Param::getDefault(), &hit), 0u);
+  ASSERT_NE(castAt(31, sCollision::Param::getDefault(), &hit), 0u);
+  EXPECT_NEAR(hit.mPos.x, 31, 1e-4f);
+}
+
+TEST_F(SkinQueryTest, EachFilterOfTheQueryTurnsTheMeshAway) {
+  struct Case {
+    const char* name;
+    void (*set)(sCollision::Param&, SkinQueryTest&);
+    bool hits;
+  };
+  const Case cases[] = {
+      {"default", [](sCollision::Param&, SkinQueryTest&) {}, true},
+      {"skinned meshes off", [](sCollision::Param& q, SkinQueryTest&) { q.mUseSkinMeshes = 0; }, false},
+      {"the mesh excluded",
+       [](sCollision::Param& q, SkinQueryTest& t) {
+         q.mExcludeKind = sCollision::Param::EXCLUDE_SKIN;
+         q.mpExclude = t.mesh;
+       },
+       false},
+      {"another skinned mesh excluded",
+       [](sCollision::Param& q, SkinQueryTest& t) {
+         q.mExcludeKind = sCollision::Param::EXCLUDE_SKIN;
+         q.mpExclude = t.owner;
+       },
+       true},
+      {"a mesh of another kind excluded",
+       [](sCollision::Param& q, SkinQueryTest& t) {
+         q.mExcludeKind = sCollision::Param::EXCLUDE_SBC;
+         q.mpExclude = t.mesh;
+       },
+       true},
+      {"the owner skipped", [](sCollision::Param& q, SkinQueryTest& t) { q.mpExcludeOwner = t.owner; }, false},
+      {"another group", [](sCollision::Param& q, SkinQueryTest&) { q.mGroupMask = 2; }, false},
+      {"no type in common",
+       [](sCollision::Param& q, SkinQueryTest& t) {
+         t.mesh->setSbcType(2);
+         q.mTypeMask = 1;
+       },
+       false},
+      {"a bit-30 filter refuses a hit without attribute",
+       [](sCollision::Param& q, SkinQueryTest&) { q.mAttrFilter = 0x7fffffff; }, false},
+      {"a filter sharing a class with a hit without attribute",
+       [](sCollision::Param& q, SkinQueryTest&) { q.mAttrFilter = 1; }, true},
+      {"its part switched off",
+       [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[3] = false; }, false},
+      {"the other part switched off",
+       [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[4] = false; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sCollision::Param q = sCollision::Param::getDefault();
+    mesh->setSbcType(0xffffffff);
+    mesh->mFlgPartsActive[3] = mesh->mFlgPartsActive[4] = true;
+    c.set(q, *this);
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(castAt(11, q, &hit) != 0, c.hits);
+  }
+}
+
+TEST_F(SkinQueryTest, ATriangleFilterSeesTheSkinnedCandidate) {
+  struct Seen {
+    u32 calls = 0;
+    bool skinned = false;
+  } seen;
+  sCollision::Param q = sCollision::Param::getDefault();
+  q.setTriangleFilter(
+      &seen,
+      [](void* object, const sCollision::SbcInfo& c, void*, const GridStamp*, bool) {
+        auto* s = static_cast<Seen*>(object);
+        ++s->calls;
+        s->skinned = c.isSkinned();
+        return false;
+      },
+      nullptr);
+  sCollision::TriangleInfo hit;
+  EXPECT_EQ(castAt(11, q, &hit), 0u);
+  EXPECT_EQ(seen.calls, 1u);
+  EXPECT_TRUE(seen.skinned);
+}
+
+TEST_F(SkinQueryTest, ACandidateListKeepsNoSkinnedTriangle) {
+  // The list's records have no form for a skinned triangle, so none is gathered.
+  KxGeomAABB query;
+  query.mAABB = {{9, -1, -1}, {13, 2, 1}};
+  sCollision::HitList list;
+  EXPECT_EQ(collision->collectCandidates(&query, &list, sCollision::Param::getDefault()), 0u);
+  EXPECT_EQ(list.mNum, 0u);
+}
+
+}  // namespace

@@ -410,7 +410,9 @@ TEST_F(DynamicSbcTest, OneAndTwoJobThreadsGiveTheSameBytes) {
     step();
     step();
     EXPECT_GT(mpMain->getJobsRun(0, sMain::JOB_MODE_ARG32), 0u);
-    if (threads == 2) EXPECT_GT(mpMain->getJobsRun(1, sMain::JOB_MODE_ARG32), 0u) << "the worker ran none";
+    if (threads == 2) {
+      EXPECT_GT(mpMain->getJobsRun(1, sMain::JOB_MODE_ARG32), 0u) << "the worker ran none";
+    }
     std::vector<u8>& out = bytes[threads - 1];
     const u8* pos = reinterpret_cast<const u8*>(u->getSkinPositions());
     out.assign(pos, pos + u->getSkinPositionNum() * sizeof(KxVector4));

@@ -1,5 +1,7 @@
 #include "engine/collision/cGeometry.h"
 
+#include "engine/collision/nCollisionMath.h"
+
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxSerializer.h"
 #include "engine/core/KxStreamReader.h"
@@ -320,6 +322,32 @@ bool cGeometryExpansion::writeBinary(KxStreamWriter* writer, KxStream* stream) {
   if (writer->isFailed() || !stream) return false;
   KxSerializer serializer(KxSerializer::OBJECT_MAX);
   return serializer.saveXfs(stream, 0, mpUserPtr, KxSerializer::MODE_NORMAL, nullptr);
+}
+
+bool cGeometry::roundShapeAABB(const KxGeometry* shape, KxAABB* box) {
+  using nCollisionMath::maxOf;
+  using nCollisionMath::minOf;
+  switch (shape->getType()) {
+    case KX_GEOM_SPHERE: {
+      const KxSphere& s = static_cast<const KxGeomSphere*>(shape)->mSphere;
+      *box = {KxVector3(s.x - s.r, s.y - s.r, s.z - s.r), KxVector3(s.x + s.r, s.y + s.r, s.z + s.r)};
+      return true;
+    }
+    case KX_GEOM_CAPSULE:
+    case KX_GEOM_LINE_SWEPT_SPHERE: {
+      const KxCapsule& c = static_cast<const KxGeomCapsule*>(shape)->mCapsule;
+      const KxVector3 r(c.r, c.r, c.r);
+      *box = {minOf(c.p0, c.p1) - r, maxOf(c.p0, c.p1) + r};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void cGeometry::setGeometryAABB(KxAABB box) {
+  box.minpos.pad = 0;
+  box.maxpos.pad = 0;
+  GeometryAABB = box;
 }
 
 }  // namespace nCollision

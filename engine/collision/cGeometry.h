@@ -53,6 +53,11 @@ class cGeometry : public cObjectBase {
   void registerGeometryProperties(KxPropertyList* list, u16 typeFlags, u16 geometryFlags);
   // setGeometry took a geometry by reference; onGeometryChanged is not called then.
   virtual void onGeometryReferenced() {}
+  // The box of a sphere, capsule or swept sphere worked out from its shape
+  // (tighter than the shape's own box); false for any other type.
+  static bool roundShapeAABB(const KxGeometry* shape, KxAABB* box);
+  // Stores the box with its pad words cleared, as the broad phase compares them.
+  void setGeometryAABB(KxAABB box);
 
  private:
   // The "Geometry" entry's setter: an object file's geometry is adopted only

@@ -495,26 +495,11 @@ void cGeometryJoint::updateAABB() {
   if (!Geometry) return;
   const KxGeometry* world = mpAttachGeometry ? mpAttachGeometry : Geometry;
   KxAABB box;
-  switch (world->getType()) {
-    case KX_GEOM_SPHERE: {
-      const KxSphere& s = static_cast<const KxGeomSphere*>(world)->mSphere;
-      box = {KxVector3(s.x - s.r, s.y - s.r, s.z - s.r), KxVector3(s.x + s.r, s.y + s.r, s.z + s.r)};
-      break;
-    }
-    case KX_GEOM_CAPSULE:
-    case KX_GEOM_LINE_SWEPT_SPHERE: {
-      const KxCapsule& c = static_cast<const KxGeomCapsule*>(world)->mCapsule;
-      const KxVector3 r(c.r, c.r, c.r);
-      box = {minOf(c.p0, c.p1) - r, maxOf(c.p0, c.p1) + r};
-      break;
-    }
-    case KX_GEOM_OBB:
-    case KX_GEOM_CYLINDER: world->getAABB(&box); break;
-    default: Geometry->getAABB(&box); break;
+  if (!roundShapeAABB(world, &box)) {
+    const u32 type = world->getType();
+    (type == KX_GEOM_OBB || type == KX_GEOM_CYLINDER ? world : Geometry)->getAABB(&box);
   }
-  box.minpos.pad = 0;
-  box.maxpos.pad = 0;
-  GeometryAABB = box;
+  setGeometryAABB(box);
 }
 
 void cGeometryJoint::update() {

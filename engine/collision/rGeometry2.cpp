@@ -522,24 +522,8 @@ void rGeometry2::cGeometry::updateAABB() {
   if (!Geometry) return;
   const KxGeometry* world = mpAttachGeometry ? mpAttachGeometry : Geometry;
   KxAABB box;
-  switch (world->getType()) {
-    case KX_GEOM_SPHERE: {
-      const KxSphere& s = static_cast<const KxGeomSphere*>(world)->mSphere;
-      box = {KxVector3(s.x - s.r, s.y - s.r, s.z - s.r), KxVector3(s.x + s.r, s.y + s.r, s.z + s.r)};
-      break;
-    }
-    case KX_GEOM_CAPSULE:
-    case KX_GEOM_LINE_SWEPT_SPHERE: {
-      const KxCapsule& c = static_cast<const KxGeomCapsule*>(world)->mCapsule;
-      const KxVector3 r(c.r, c.r, c.r);
-      box = {minOf(c.p0, c.p1) - r, maxOf(c.p0, c.p1) + r};
-      break;
-    }
-    default: world->getAABB(&box); break;
-  }
-  box.minpos.pad = 0;
-  box.maxpos.pad = 0;
-  GeometryAABB = box;
+  if (!roundShapeAABB(world, &box)) world->getAABB(&box);
+  setGeometryAABB(box);
 }
 
 void rGeometry2::cGeometry::update() {

@@ -201,9 +201,15 @@ TEST(Geometry2File, AClassReferenceOfAnotherClassFailsTheRead) {
     auto* r = kxCast<cResource>(made);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(loaded(*r, bytes), row.ok);
-    if (auto* g = kxCast<rGeometry2>(r)) EXPECT_EQ(g->getGeometryArray() != nullptr, row.ok);
-    if (auto* g = kxCast<rGeometry2Group>(r)) EXPECT_EQ(g->getGeometryResourceNum(), row.ok ? 1u : 0u);
-    if (auto* g = kxCast<rGeometry3>(r)) EXPECT_EQ(g->getGroupNum(), row.ok ? 1u : 0u);
+    if (auto* g = kxCast<rGeometry2>(r)) {
+      EXPECT_EQ(g->getGeometryArray() != nullptr, row.ok);
+    }
+    if (auto* g = kxCast<rGeometry2Group>(r)) {
+      EXPECT_EQ(g->getGeometryResourceNum(), row.ok ? 1u : 0u);
+    }
+    if (auto* g = kxCast<rGeometry3>(r)) {
+      EXPECT_EQ(g->getGroupNum(), row.ok ? 1u : 0u);
+    }
     delete made;
   }
 }
@@ -519,9 +525,15 @@ TEST(Geometry2File, AnObjectHeldTwiceFailsTheReadAndIsDeletedOnce) {
     auto* r = kxCast<cResource>(made);
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(loaded(*r, bytes));
-    if (auto* g = kxCast<rGeometry2>(r)) EXPECT_EQ(g->getGeometryArray(), nullptr);
-    if (auto* g = kxCast<rGeometry2Group>(r)) EXPECT_EQ(g->getGeometryResourceNum(), 0u);
-    if (auto* g = kxCast<rGeometry3>(r)) EXPECT_EQ(g->getGroupNum(), 0u);
+    if (auto* g = kxCast<rGeometry2>(r)) {
+      EXPECT_EQ(g->getGeometryArray(), nullptr);
+    }
+    if (auto* g = kxCast<rGeometry2Group>(r)) {
+      EXPECT_EQ(g->getGeometryResourceNum(), 0u);
+    }
+    if (auto* g = kxCast<rGeometry3>(r)) {
+      EXPECT_EQ(g->getGroupNum(), 0u);
+    }
     delete made;
   }
 }

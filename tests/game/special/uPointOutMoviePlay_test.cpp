@@ -19,6 +19,7 @@
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uPointOutMovieCursorGUI.h"
 #include "game/special/uPointOutMovieGUI.h"
+#include "platform/ios/NativeMovie.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -100,6 +101,12 @@ class uPointOutMoviePlay : public ::testing::Test {
   // the entry). Its layout position is in the GUI viewport's space, offset
   // by that viewport's region; the touch comes in the game's pixels.
   void pressControl(s32 entry, u32 hold = 2) {
+    const auto at = controlAt(entry);
+    h.touchBegan(at[0], at[1]);
+    h.frames(hold);
+    h.touchEnded(at[0], at[1]);
+  }
+  std::array<f32, 2> controlAt(s32 entry) {
     const std::array<f32, 2> layout = game([entry] {
       const uPointOutMovieGUI* gui = pom()->getGUI();
       const cGUIInstAnimation* inst =
@@ -108,10 +115,7 @@ class uPointOutMoviePlay : public ::testing::Test {
       const f32 left = view ? f32(view->mRegion.left) : 0.0f, top = view ? f32(view->mRegion.top) : 0.0f;
       return std::array<f32, 2>{inst->getPositionX() + left, inst->getPositionY() + top};
     });
-    const auto at = h.viewPointOf(layout[0], layout[1]);
-    h.touchBegan(at[0], at[1]);
-    h.frames(hold);
-    h.touchEnded(at[0], at[1]);
+    return h.viewPointOf(layout[0], layout[1]);
   }
   bool played(const std::string& op, s32 a0, s32 a1, size_t fromPage) {
     for (size_t i = fromPage; i < h.pages().size(); ++i)
@@ -260,6 +264,30 @@ TEST_F(uPointOutMoviePlay, PlayPausesAndResumesAndRewindStepsBack) {
   ASSERT_TRUE(h.waitUntil([] { return pom()->isPlayWait() && !player()->isSeeking(); }, 120)) << "back to the play";
   EXPECT_LT(game([] { return s32(player()->mFrame); }), before) << "stepped back";
   EXPECT_FALSE(game([] { return pom()->mPause; })) << "a rewind while playing plays on";
+}
+
+// A fast-forward seek that never finishes is ended by the player's time-out;
+// the unit then resumes the movie once and the play goes on from there.
+TEST_F(uPointOutMoviePlay, AFastForwardSeekThatTimesOutResumesThePlay) {
+  h.frames(30);
+  native::movie::holdSeek(true);
+  const auto forward = controlAt(2);
+  h.touchBegan(forward[0], forward[1]);  // held: step after step forward
+  ASSERT_TRUE(h.waitUntil([] { return !pom()->isPlayWait() && player()->isPaused() && player()->isSeeking(); }, 30))
+      << "the step forward is in flight, the movie paused";
+  // The player's time-out, two seconds of the game's clock, ends the stuck
+  // seek; the unit takes the report and resumes the movie.
+  const u32 frames = h.runUntil([] { return !player()->isPaused(); }, 200);
+  EXPECT_GT(frames, 30u) << "not before the time-out";
+  EXPECT_LE(frames, 61u);
+  h.touchEnded(forward[0], forward[1]);
+  native::movie::holdSeek(false);
+  ASSERT_TRUE(h.waitUntil([] { return pom()->isPlayWait(); }, 120)) << "back to the play";
+  EXPECT_FALSE(game([] { return player()->isSeekTimeout(); })) << "the report was taken";
+  EXPECT_FALSE(game([] { return pom()->mPause || player()->isPaused(); }));
+  const s32 before = game([] { return s32(player()->mFrame); });
+  h.frames(30);
+  EXPECT_GT(game([] { return s32(player()->mFrame); }), before) << "the movie plays again";
 }
 
 }  // namespace

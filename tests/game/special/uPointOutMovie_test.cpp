@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "engine/core/KxDebugReport.h"
+#include "game/framework/sAppUnit.h"
 
 namespace {
 
@@ -105,6 +109,36 @@ TEST(uPointOutMovie, ABlockWithAKindOutsideZeroToOneOrTooShortIsRefused) {
   u8 raw[uPointOutMovie::SAVE_SIZE] = {};
   EXPECT_TRUE(uPointOutMovie::checkState(cSaveBlockView(raw, sizeof raw)));
   EXPECT_FALSE(uPointOutMovie::checkState(cSaveBlockView(raw, sizeof raw - 1)));
+}
+
+// The set-up's reports are program errors, never expected with the game's
+// data: a kind past 1 at the start, a part its line refuses, no master fader.
+TEST(uPointOutMovieDeathTest, TheSetUpsReportsEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto reportToStderr = [] {
+    setDebugReportHandler(&gKxDebugChannel, [](const char* m, void*) { std::fputs(m, stderr); }, nullptr);
+  };
+  EXPECT_EXIT(
+      {
+        reportToStderr();
+        uPointOutMovie::startPointOutMovie(2);
+      },
+      ::testing::ExitedWithCode(1), "startPointOutMovie\\(\\) Invalid mSpiritKind.\nmSpiritKind=2");
+  EXPECT_EXIT(
+      {
+        reportToStderr();
+        uPointOutMovie m;
+        m.setup();  // no unit hub: no line takes the player
+      },
+      ::testing::ExitedWithCode(1), "uPointOutMovie::setup\\(\\) Can't created uMoviePointOut unit.");
+  EXPECT_EXIT(
+      {
+        reportToStderr();
+        sAppUnit units;
+        uPointOutMovie m;
+        m.setup();  // no fade system
+      },
+      ::testing::ExitedWithCode(1), "uPointOutMovie::setup\\(\\) mpMasterFader is nullptr.");
 }
 
 }  // namespace

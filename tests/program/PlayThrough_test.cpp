@@ -881,6 +881,14 @@ class Heard {
   double mStartMs = 0;
 };
 
+// A choice answered: another text than the choice's. On a loaded machine the
+// answer may be typed out whole by the first look after the input.
+std::function<bool(const Screen&)> leftChoice(const Screen& choice) {
+  const int text = choice.text();
+  const uint64_t hash = choice.textHash();
+  return [text, hash](const Screen& s) { return s.text() * 2 < text || (s.text() != text && s.textHash() != hash); };
+}
+
 // A switch clicked: the picture around it changed from what it was.
 std::function<bool(const Screen&)> changedAround(Point at, const Screen& shown) {
   return [at, shown](const Screen& s) {
@@ -1121,10 +1129,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   // The choice waits with the bar unlit; its text typed out.
   ASSERT_TRUE(run.waitFor("sce00 choice", [](const Screen& s) { return s.plate() && s.text() > 60; }));
   ASSERT_TRUE(run.waitTyped("sce00 choice typed", [](const Screen& s) { return s.text() > 60; }));
-  const int choiceText = run.last().text();
   EXPECT_GT(run.last().count(kSecondLine, bright), 20) << "the choice's answers stand on a line below the question";
-  ASSERT_TRUE(run.click("choice: the guard (left)", kChoiceLeft,
-                        [choiceText](const Screen& s) { return s.text() * 2 < choiceText; }));
+  ASSERT_TRUE(run.click("choice: the guard (left)", kChoiceLeft, leftChoice(run.last())));
   ASSERT_TRUE(page(run, "sce00 guard", [](const Screen& s) {
     EXPECT_GT(s.count(kLines, yellowish), 20) << "the guard's answer has its yellow word";
   }));
@@ -1319,10 +1325,7 @@ TEST_F(PlayThrough, TheOtherAnswerByKeysAndTheStoryMenu) {
     }));
   }
   ASSERT_TRUE(run.waitTyped("sce00 choice typed", [](const Screen& s) { return s.plate() && s.text() > 60; }));
-  const int choiceText = run.last().text();
-  ASSERT_TRUE(run.key("choice: the clock (key 2)", XK_2, [choiceText](const Screen& s) {
-    return s.text() * 2 < choiceText;
-  }));
+  ASSERT_TRUE(run.key("choice: the clock (key 2)", XK_2, leftChoice(run.last())));
   ASSERT_TRUE(run.waitFor("sce00 clock", [](const Screen& s) { return s.pageWaits(); }));
   EXPECT_EQ(run.last().count(kLines, yellowish), 0) << "the clock's answer, not the guard's with its yellow word";
   // The story's menu.

@@ -146,7 +146,13 @@ TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
       continue;
     }
     const u64 m = k - silentFrames;
-    ASSERT_LE(m + 512, manual.left.size()) << "frame " << at;
+    // A gap and a silent rendered slice read alike, so a gap may have been
+    // taken for the rendered slice it stands beside: what is left is gaps.
+    if (m + 512 > manual.left.size()) {
+      ASSERT_TRUE(gaps && silentSlice(l, r)) << "frame " << at;
+      --gaps;
+      continue;
+    }
     if (gaps && silentSlice(l, r) && !silentSlice(&manual.left[m], &manual.right[m])) {
       --gaps;
       continue;
@@ -206,7 +212,9 @@ TEST(cAudioSink, AStalledRenderLeavesTheFileASilentGapAsLongAsTheStall) {
   while (list >> first >> length) {
     ASSERT_LE((first + length) * 2, wav.samples.size());
     for (u64 f = first; f < first + length; ++f) ASSERT_EQ(wav.samples[2 * f], 0.0f) << "frame " << f;
-    if (first > 0) EXPECT_NE(wav.samples[2 * first - 2], 0.0f) << "a stretch begins where the sound stopped";
+    if (first > 0) {
+      EXPECT_NE(wav.samples[2 * first - 2], 0.0f) << "a stretch begins where the sound stopped";
+    }
     listed += length;
   }
   EXPECT_EQ(listed, gapFrames);

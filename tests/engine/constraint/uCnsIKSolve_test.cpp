@@ -117,4 +117,173 @@ TEST_F(IKSolve, ReverseBendsTheKneeToTheOtherSide) {
   EXPECT_LT(dist(at(3), {0, 15, 0}), 1e-3f);
 }
 
+// A frame whose X axis points at `angle` degrees in the XY plane, tilted
+// out of it by `lift`.
+KxMatrix boneAt(f32 angle, f32 lift = 0) {
+  const f64 a = angle * 3.14159265358979 / 180;
+  KxMatrix m = KxMatrix::IDENTITY;
+  uConstraint::makeAxisMatrix(&m, 1, 3, KxVector3{f32(std::cos(a)), f32(std::sin(a)), lift}, KxVector3::UNIT_Z,
+                              KxVector4{1, 2, 3, 1});
+  return m;
+}
+
+f32 angleOf(const KxMatrix& m) { return f32(std::atan2(m.m[0][1], m.m[0][0]) * 180 / 3.14159265358979); }
+
+TEST_F(IKSolve, RotationLimitKeepsTheBoneInItsArc) {
+  struct Case {
+    const char* what;
+    f32 bone, a, b;
+    bool withSide;
+    bool moved;
+    f32 expected;  // the bone's angle after
+  };
+  const Case cases[] = {
+      {"a = b clamps to exactly that direction", 80, 30, 30, false, true, 30},
+      {"the full circle never acts", 123, -180, 180, false, false, 123},
+      {"half plane of negative Y: inside", -90, -180, 0, false, false, -90},
+      {"half plane of negative Y: to the nearer limit", 100, -180, 0, false, true, 180},
+      {"half plane of negative Y: the other limit", 80, -180, 0, false, true, 0},
+      {"inside an arc", 10, -30, 30, false, false, 10},
+      {"outside, to the nearer limit", -90, -30, 30, false, true, -30},
+      {"the first side vector is the max limit", -90, -30, 30, true, true, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KxMatrix m = boneAt(c.bone);
+    KxVector3 side;
+    EXPECT_EQ(ik->limitRotation(&m, KxMatrix::IDENTITY, c.withSide ? &side : nullptr, c.a, c.b), c.moved);
+    const f32 got = angleOf(m);
+    EXPECT_NEAR(std::fabs(got - c.expected) > 359 ? 0 : got - c.expected, 0, 1e-3);
+    EXPECT_EQ(posOf(m), (KxVector3{1, 2, 3}));
+  }
+}
+
+TEST_F(IKSolve, RotationLimitRemembersTheSide) {
+  KxVector3 side;
+  KxMatrix m = boneAt(-25);
+  // Inside near the min: the min becomes the side, and a swing through the
+  // forbidden arc then clamps back to it, not to the nearer max.
+  EXPECT_FALSE(ik->limitRotation(&m, KxMatrix::IDENTITY, &side, -30, 30));
+  EXPECT_NEAR(side.y, -0.5f, 1e-6);
+  m = boneAt(150);
+  EXPECT_TRUE(ik->limitRotation(&m, KxMatrix::IDENTITY, &side, -30, 30));
+  EXPECT_NEAR(angleOf(m), -30, 1e-3);
+}
+
+TEST_F(IKSolve, RotationLimitKeepsTheLiftAndSkipsABoneOnTheNormal) {
+  KxMatrix m = boneAt(80, 0.8f / 0.6f);
+  EXPECT_TRUE(ik->limitRotation(&m, KxMatrix::IDENTITY, nullptr, 30, 30));
+  const f64 c = std::cos(3.14159265358979 / 6), s = std::sin(3.14159265358979 / 6);
+  EXPECT_NEAR(m.m[0][0], 0.6 * c, 1e-5);
+  EXPECT_NEAR(m.m[0][1], 0.6 * s, 1e-5);
+  EXPECT_NEAR(m.m[0][2], 0.8, 1e-5);
+  // A bone along the plane's normal has no in-plane direction: no limit.
+  KxMatrix up = KxMatrix::IDENTITY;
+  uConstraint::makeAxisMatrix(&up, 1, 2, KxVector3::UNIT_Z, KxVector3::UNIT_Y, KxVector4{0, 0, 0, 1});
+  const KxMatrix was = up;
+  KxVector3 side;
+  EXPECT_FALSE(ik->limitRotation(&up, KxMatrix::IDENTITY, &side, 30, 30));
+  EXPECT_EQ(up, was);
+  EXPECT_TRUE(finiteMatrix(up));
+}
+
+TEST_F(IKSolve, EffectorLimitBoundsPitchRotationAndDistance) {
+  struct Case {
+    const char* what;
+    KxVector3 target;
+    f32 pitch;  // expected angle out of the XY plane, degrees
+    f32 rotation;
+    f32 distance;
+    bool moved;
+  };
+  const f64 r60 = 3.14159265358979 / 3;
+  const Case cases[] = {
+      {"pitch above 45 clamps", {f32(50 * std::cos(r60)), 0, f32(50 * std::sin(r60))}, 45, 0, 0, false},
+      {"pitch below -45 clamps", {f32(50 * std::cos(r60)), 0, f32(-50 * std::sin(r60))}, -45, 0, 0, false},
+      {"inside the pitch range", {40, 0, 10}, f32(std::atan2(10, 40) * 180 / 3.14159265358979), 0, 0, false},
+      {"far: the max distance", {500, 0, 0}, 0, 0, 100, false},
+      {"near: the min distance", {5, 0, 0}, 0, 0, 20, false},
+      {"rotation beyond 90 clamps", {-30, 30, 0}, 0, 90, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KxMatrix F = KxMatrix::IDENTITY;
+    KxVector3 D = c.target, E = c.target;
+    const bool moved =
+        ik->limitEffector(&F, &D, &E, KxVector3::UNIT_Z, nullptr, KxMatrix::IDENTITY, -45, 45, -90, 90, 20, 100);
+    EXPECT_EQ(moved, c.moved);
+    const f32 len = D.length();
+    EXPECT_NEAR(std::asin(D.z / len) * 180 / 3.14159265358979, c.pitch, 1e-3);
+    EXPECT_NEAR(std::atan2(D.y, D.x) * 180 / 3.14159265358979, c.rotation, 1e-3);
+    if (c.distance > 0) EXPECT_NEAR(len, c.distance, 1e-4);
+    EXPECT_LT(dist(D, E), 1e-5f);  // L stands at the origin
+    EXPECT_LT(dist(rowOf(F, 0), D.normalized()), 1e-5f);
+  }
+}
+
+// The angle of a's X axis in b's XY plane, degrees.
+f32 angleIn(const KxMatrix& a, const KxMatrix& b) {
+  const KxVector3 x = rowOf(a, 0);
+  return f32(std::atan2(x.dot(rowOf(b, 1)), x.dot(rowOf(b, 0))) * 180 / 3.14159265358979);
+}
+
+TEST_F(IKSolve, FourJointMiddleJointsBendOneWayWithoutJointLimits) {
+  chain({1, 2, 3, 4});
+  const KxVector3 targets[] = {{0, 12, 6}, {0, 20, -4}, {5, 15, 3}, {0, 8, 0}, {0, 25, 2}};
+  for (bool reverse : {false, true}) {
+    ik->getJointInfo(1)->mReverse = reverse;
+    ik->getJointInfo(2)->mReverse = reverse;
+    for (const KxVector3& t : targets) {
+      SCOPED_TRACE(testing::Message() << "reverse " << reverse << " target " << t.x << "," << t.y << "," << t.z);
+      aimAt(t);
+      pose();
+      EXPECT_FALSE(ik->mJointLimitEnable);
+      const uCnsIK::JointInfo* e = ik->getJointInfo(0);
+      for (u32 i = 1; i <= 2; ++i) {
+        const f32 a = angleIn(e[i].mSolvedFrame, e[i - 1].mSolvedFrame);
+        if (reverse) EXPECT_GE(a, -1e-3f) << i;
+        else EXPECT_LE(a, 1e-3f) << i;
+      }
+      EXPECT_FLOAT_EQ(ik->mHalfChainLength, 12.5f);
+      for (u32 i = 0; i < 5; ++i) EXPECT_TRUE(finiteMatrix(world(i))) << i;
+    }
+  }
+  ik->getJointInfo(1)->mReverse = ik->getJointInfo(2)->mReverse = false;
+  aimAt({0, 12, 6});
+  pose();
+  EXPECT_LT(dist(at(4), {0, 12, 6}), 1e-3f);
+}
+
+TEST_F(IKSolve, FourJointFixedBlendTakesOnlyTheDistanceBlend) {
+  chain({1, 2, 3, 4});
+  ik->mFourJointFixedBlend = 1;
+  const f32 l0 = 10, l12 = 15, l01 = 20, l2 = 5;
+  for (const KxVector3& t : {KxVector3{0, 12, 6}, KxVector3{3, 18, -5}}) {
+    aimAt(t);
+    pose();
+    const f32 d = dist(t, {0, 30, 0});
+    auto clampedAcos = [](f32 c) { return std::acos(c < -1 ? -1 : c > 1 ? 1 : c); };
+    const f32 A = clampedAcos((l0 * l0 + d * d - l12 * l12) / (2 * l0 * d));
+    const f32 B = clampedAcos((d * d + l01 * l01 - l2 * l2) / (2 * l01 * d));
+    const KxMatrix& r = ik->getJointInfo(0)->mSolveRotation;
+    EXPECT_NEAR(std::atan2(r.m[0][1], r.m[0][0]), 0.5f * (A + B), 1e-4);
+  }
+}
+
+TEST_F(IKSolve, JointLimitsHoldTheHipAndKeepTheKneeOneSided) {
+  chain({1, 2, 3});
+  ik->mJointLimitEnable = true;
+  uCnsIK::JointInfo* e = ik->getJointInfo(0);
+  e[0].mRotMin = -10, e[0].mRotMax = 10;
+  e[1].mRotMin = -170, e[1].mRotMax = 170;
+  aimAt({0, 12, 9});
+  pose();
+  EXPECT_TRUE(e[0].mRotLimited);
+  const f32 hip = angleIn(e[0].mSolvedFrame, e[0].mFrame);
+  EXPECT_GE(hip, -10.001f);
+  EXPECT_LE(hip, 10.001f);
+  EXPECT_LE(angleIn(e[1].mSolvedFrame, e[0].mSolvedFrame), 1e-3f);
+  for (u32 i = 0; i < 5; ++i) EXPECT_TRUE(finiteMatrix(world(i))) << i;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/constraint/uCnsIK.h"
+#include "engine/framework/cUnitRef.h"
 #include "engine/framework/uCoord.h"
 #include "tests/engine/constraint/ConstraintTestSupport.h"
 
@@ -284,6 +285,168 @@ TEST_F(IKSolve, JointLimitsHoldTheHipAndKeepTheKneeOneSided) {
   EXPECT_LE(hip, 10.001f);
   EXPECT_LE(angleIn(e[1].mSolvedFrame, e[0].mSolvedFrame), 1e-3f);
   for (u32 i = 0; i < 5; ++i) EXPECT_TRUE(finiteMatrix(world(i))) << i;
+}
+
+bool samePose(const KxMatrix* a, const KxMatrix* b) {
+  for (u32 i = 0; i < 5; ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
+}
+
+TEST_F(IKSolve, GuardsLeaveTheMotionPose) {
+  chain({1, 2, 3});
+  aimAt({0, 0, 0});
+  pose();
+  ASSERT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_OUT_OF_REACH));
+  struct Case {
+    const char* what;
+    void (*setup)(uCnsIK*);
+  };
+  const Case cases[] = {
+      {"duplicate chain numbers", [](uCnsIK* k) { k->setJntNo(k->getJointInfo(2), 2); }},
+      {"a Dir code outside 0-5", [](uCnsIK* k) { k->mDir = 7; }},
+      {"an Up code outside 0-5", [](uCnsIK* k) { k->mUp = -1; }},
+      {"disabled", [](uCnsIK* k) { k->mEnable = false; }},
+      {"faded out", [](uCnsIK* k) { k->mBlendWeight = 0; }},
+      {"a joint the model lacks", [](uCnsIK* k) { k->getJointInfo(2)->mJntNo = 9; }},
+      {"the target on the root", [](uCnsIK* k) { k->mEffectorPos = KxVector3{0, 30, 0}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chain({1, 2, 3});
+    ik->mDir = 4, ik->mUp = 2, ik->mEnable = true, ik->mBlendWeight = 1;
+    aimAt({0, 0, 0});
+    pose();
+    c.setup(ik);
+    pose();
+    KxMatrix after[5];
+    for (u32 i = 0; i < 5; ++i) after[i] = world(i);
+    EXPECT_TRUE(samePose(before, after));
+  }
+}
+
+TEST_F(IKSolve, DuplicateNumbersKeepTheLastStatus) {
+  chain({1, 2, 3});
+  aimAt({0, 0, 0});
+  pose();
+  ik->setJntNo(ik->getJointInfo(2), 1);
+  aimAt({0, 15, 5});
+  pose();
+  EXPECT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_OUT_OF_REACH));
+}
+
+TEST_F(IKSolve, TargetAndPoleComeFromTheirSources) {
+  chain({1, 2, 3});
+  // Without a manipulated target the effector aims where the motion put it.
+  pose();
+  EXPECT_LT(dist(ik->mEffectorPos, {0, 10, 0}), 1e-5f);
+  EXPECT_LT(dist(at(3), {0, 10, 0}), 1e-4f);
+  // The default pole: 100 off the middle, across the root's Z axis.
+  aimAt({0, 15, 5});
+  pose();
+  const KxVector3 T{0, -15, 5}, z0 = rowOf(ik->getJointInfo(0)->mFrame, 2);
+  const KxVector3 want = KxVector3{0, 22.5f, 2.5f} + z0.cross(T).normalized() * 100.0f;
+  EXPECT_LT(dist(ik->mUpVectorPos, want), 1e-3f);
+  // A target on the root's Z axis names no side: the last pole stays.
+  const KxVector3 last = ik->mUpVectorPos;
+  aimAt(KxVector3{0, 30, 0} + z0 * 8.0f);
+  pose();
+  EXPECT_EQ(ik->mUpVectorPos, last);
+  for (u32 i = 0; i < 5; ++i) EXPECT_TRUE(finiteMatrix(world(i))) << i;
+  // A manipulated pole puts the bend in its plane.
+  ik->mManipulateUpVector = true;
+  ik->mUpVectorPos = KxVector3{10, 20, 0};
+  aimAt({0, 15, 0});
+  pose();
+  EXPECT_GT(at(2).x, 5.0f);
+  EXPECT_NEAR(at(2).z, 0, 1e-4);
+  EXPECT_LT(dist(at(3), {0, 15, 0}), 1e-3f);
+}
+
+TEST_F(IKSolve, TargetModelsAndTheSameTargetGuard) {
+  auto* other = lineModel(legModel);
+  other->mPos = KxVector3{3, 5, 0};
+  other->updateLocalMatrix();
+  other->updateWorldMatrixEx(uModel::UPDATE_NO_CONSTRAINTS);
+  auto* third = lineModel(legModel);
+  chain({1, 2, 3});
+  ik->setEffectorTargetModel(other);
+  ik->setUpVectorTargetModel(third);
+  ik->mEffectorTargetModelEnable = true;
+  ik->setEffectorTargetJointNo(3);
+  ik->mEffectorPos = KxVector3{0, 14, 4};
+  pose();
+  EXPECT_LT(dist(at(3), {3, 15, 0}), 1e-3f) << "the other model's joint 3";
+  // Both enabled on the same joint number, on two models: neither is taken.
+  ik->mUpVectorTargetModelEnable = true;
+  ik->setUpVectorTargetJointNo(3);
+  ik->mEffectorPos = KxVector3{0, 14, 4};
+  pose();
+  EXPECT_LT(dist(at(3), {0, 14, 4}), 1e-3f) << "the kept target";
+  // A target model that is gone is not taken.
+  ik->mUpVectorTargetModelEnable = false;
+  cUnitRef<uModel> gone = other;
+  other->kill();
+  for (u32 i = 0; i < 3; ++i) gameFrame();
+  ASSERT_EQ(gone.get(), nullptr);
+  ik->mEffectorPos = KxVector3{0, 14, 4};
+  pose();
+  EXPECT_EQ(ik->getEffectorTargetModel(), nullptr);
+  EXPECT_LT(dist(at(3), {0, 14, 4}), 1e-3f);
+}
+
+TEST_F(IKSolve, EffectorControlReshapesTheTarget) {
+  chain({1, 2, 3});
+  KxMatrix offset = KxMatrix::IDENTITY;
+  offset.setRotationXYZ(0.3f, 0, 0, KxVector3{0, 1, 0});
+  // Bit value 2: the effector joint takes W x mOffsetMat, and mEffectorRot with it.
+  ik->mEffectorControl = 2;
+  ik->mOffsetMat = offset;
+  pose();
+  const KxMatrix w = ik->getJointInfo(2)->mFrame * offset;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(ik->mEffectorRot.m[r][c], w.m[r][c], 1e-5) << r << c;
+  // Bit value 4 with mTransScale 0: the target is the centre.
+  ik->mEffectorControl = 4;
+  ik->mTransScale = KxVector3{0, 0, 0};
+  ik->mCenterPosOffset = KxVector3{2, 15, 1};
+  pose();
+  EXPECT_LT(dist(ik->mEffectorPos, {2, 15, 1}), 1e-5f);
+  EXPECT_LT(dist(at(3), {2, 15, 1}), 1e-3f);
+  // Scale 1 leaves the target where it was.
+  ik->mTransScale = KxVector3{1, 1, 1};
+  pose();
+  EXPECT_LT(dist(ik->mEffectorPos, {0, 10, 0}), 1e-4f);
+}
+
+TEST_F(IKSolve, DegenerateChainsStayFinite) {
+  struct Case {
+    const char* what;
+    std::initializer_list<s32> joints;
+    KxVector3 target;
+    KxVector3 scale;  // of joint 2
+  };
+  const Case cases[] = {
+      {"target on the root", {1, 2, 3}, {0, 30, 0}, {1, 1, 1}},
+      {"target on the root's Z axis", {1, 2, 3}, {-5, 30, 0}, {1, 1, 1}},
+      {"coincident joints", {0, 1, 2}, {0, 20, 3}, {1, 1, 1}},
+      {"zero scale, honoured", {1, 2, 3}, {0, 15, 5}, {0, 0, 0}},
+      {"four joints, target on the root", {1, 2, 3, 4}, {0, 30, 0}, {1, 1, 1}},
+      {"four joints, zero scale", {1, 2, 3, 4}, {0, 15, 5}, {0, 0, 0}},
+  };
+  for (bool useScale : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (useScale ? ", with scale" : ""));
+      chain(c.joints);
+      ik->mUseScale = useScale;
+      unit->getJoint(2)->mScale = c.scale;
+      aimAt(c.target);
+      pose();
+      pose();
+      for (u32 i = 0; i < 5; ++i) EXPECT_TRUE(finiteMatrix(world(i))) << i;
+      EXPECT_TRUE(std::isfinite(ik->mUpVectorPos.x) && std::isfinite(ik->mUpVectorPos.y) &&
+                  std::isfinite(ik->mUpVectorPos.z));
+    }
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 
 #include <cmath>
 
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/constraint/nCnsIKMath.h"
 #include "engine/constraint/uCnsIK.h"
+#include "engine/core/KxStream.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uCoord.h"
 #include "tests/engine/constraint/ConstraintTestSupport.h"
+#include "tools/builders/SbcBuilder.h"
 
 namespace {
 
@@ -447,6 +452,161 @@ TEST_F(IKSolve, DegenerateChainsStayFinite) {
       EXPECT_TRUE(std::isfinite(ik->mUpVectorPos.x) && std::isfinite(ik->mUpVectorPos.y) &&
                   std::isfinite(ik->mUpVectorPos.z));
     }
+}
+
+KxQuaternion quatOf(const KxMatrix& m) { return uCoord::matrixToQuat(m); }
+f32 qdot(const KxQuaternion& a, const KxQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+TEST_F(IKSolve, WriteBackAtFullAndHalfWeight) {
+  chain({1, 2, 3});
+  aimAt({0, 15, 6});
+  pose();
+  const uCnsIK::JointInfo* e = ik->getJointInfo(0);
+  EXPECT_EQ(world(1), e[0].mSolvedWorld);
+  EXPECT_EQ(world(2), e[1].mSolvedWorld);
+
+  ik->mBlendWeight = ik->mBlend = 0.5f;
+  pose();
+  // The knee's motion local is the identity turn 10 below its parent.
+  const KxMatrix& P = world(1);
+  KxMatrix inv;
+  inv.inverse(P);
+  const KxMatrix local = world(2) * inv, solved = e[1].mSolvedWorld * inv;
+  const KxQuaternion q = quatOf(local), qc = KxQuaternion::IDENTITY, qi = quatOf(solved);
+  EXPECT_GT(1 - std::fabs(qdot(qc, qi)), 1e-3f) << "the solve turned the knee";
+  EXPECT_NEAR(std::fabs(qdot(q, qc)), std::fabs(qdot(q, qi)), 1e-5);
+  EXPECT_NEAR(local.m[3][0], 0, 1e-4);
+  EXPECT_NEAR(local.m[3][1], -10, 1e-4);
+  EXPECT_NEAR(local.m[3][2], 0, 1e-4);
+}
+
+TEST_F(IKSolve, FastBlendReproducesItsEnds) {
+  const KxQuaternion a = quatOf(boneAt(20, 0.3f)), b = quatOf(boneAt(-70, -0.5f));
+  const KxQuaternion nb{-b.x, -b.y, -b.z, -b.w};
+  for (const KxQuaternion& other : {b, nb}) {
+    const KxQuaternion at0 = nCnsIKMath::fastBlend(a, other, 0), at1 = nCnsIKMath::fastBlend(a, other, 1);
+    EXPECT_NEAR(std::fabs(qdot(at0, a)), 1, 1e-4);
+    EXPECT_NEAR(std::fabs(qdot(at1, b)), 1, 1e-4);
+  }
+}
+
+// A floor at y = 0 over [-50, 50] in x and z, registered with the collision system.
+class IKGround : public IKSolve {
+ protected:
+  void SetUp() override {
+    IKSolve::SetUp();
+    if (!sCollision::get()) owned = new sCollision;
+    kxtest::SbcBuilder b;
+    std::string error;
+    ASSERT_TRUE(b.readSource("attr 1\npart 3 0\nquad -50 0 -50  -50 0 50  50 0 50  50 0 -50\n", &error)) << error;
+    const std::vector<u8> bytes = b.build();
+    mesh = new rCollision;
+    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    ASSERT_TRUE(mesh->load(&in));
+    handle = sCollision::get()->registSbc(mesh, 0xFFFFFFFF, 1, true);
+    ASSERT_GE(handle, 0);
+    chain({1, 2, 3});
+    pose();  // the chain scale
+  }
+  void afterUnits() override {
+    if (sCollision::get() && handle >= 0) sCollision::get()->unregistSbc(handle);
+    delete owned;
+    if (mesh) mesh->release();
+  }
+  sCollision* owned = nullptr;
+  rCollision* mesh = nullptr;
+  s32 handle = -1;
+};
+
+TEST_F(IKGround, CheckGroundTable) {
+  struct Case {
+    const char* what;
+    KxVector3 target;
+    f32 heel, heelHeight, level;
+    bool adapt;
+    f32 modelY;
+    s32 result;
+    f32 y;         // the target's height after
+    f32 distance;  // mGroundDistance after
+  };
+  const Case cases[] = {
+      {"2 below the floor, heel 10: on it", {0, -2, 0}, 10, 10, -1e8f, false, 0, 1, 10, 0},
+      {"within the heel height", {0, 15, 0}, 10, 10, -1e8f, false, 0, 2, 15, 5},
+      {"above the heel height", {0, 25, 0}, 10, 10, -1e8f, false, 0, 0, 25, 15},
+      {"heel height 0, above", {0, 11, 0}, 10, 0, -1e8f, false, 0, 0, 11, 1},
+      {"heel height 0, on the floor plus heel", {0, 10, 0}, 10, 0, -1e8f, false, 0, 1, 10, 0},
+      {"miss over ground level 0", {500, 3, 0}, 0, 10, 0, false, 0, 2, 3, 3},
+      {"miss over the default level", {500, 3, 0}, 0, 10, -1e8f, false, 0, 0, 3, 1e8f},
+      {"distance adapt keeps the height over the model", {0, 12, 0}, 10, 10, -1e8f, true, -3, 2, 15, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ik->mHeelOffset = c.heel, ik->mHeelHeight = c.heelHeight, ik->mGroundLevel = c.level;
+    ik->mGroundDistAdapt = c.adapt;
+    ik->mManipulateEffectorPos = false;
+    unit->mPos = KxVector3{0, c.modelY, 0};
+    ik->mGroundNormal = KxVector3{0, 1, 0};
+    KxVector3 E = c.target;
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(ik->checkGround(&E, &hit), c.result);
+    EXPECT_NEAR(E.y, c.y, 1e-4);
+    EXPECT_NEAR(ik->mGroundDistance, c.distance, c.distance * 1e-6f + 1e-4f);
+    if (c.result != 0) {
+      EXPECT_NEAR(hit.mPos.y, 0, 1e-4);
+      EXPECT_NEAR(hit.mPos.x, c.target.x, 1e-4);
+      EXPECT_NEAR(hit.mPlane.ny, 1, 1e-5);
+    }
+  }
+}
+
+TEST_F(IKGround, TheFootIsLiftedOntoTheFloorAndLaidFlat) {
+  ik->mCollisionEnable = true;
+  ik->mHeelOffset = 12;  // within the leg's reach
+  aimAt({0, -2, 6});
+  pose();
+  EXPECT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_ON_GROUND | uCnsIK::STATUS_NEAR_GROUND | uCnsIK::STATUS_FIT_TO_GROUND));
+  EXPECT_LT(dist(at(3), {0, 12, 6}), 1e-3f);
+  EXPECT_LT(dist(rowOf(world(3), 1), {0, 1, 0}), 1e-4f) << "the foot's Y axis on the floor's normal";
+  EXPECT_LT(dist(ik->mEffectorPos, {0, -2, 6}), 1e-6f) << "a manipulated target is not written back";
+}
+
+TEST_F(IKGround, HeelFittingAtHalfTheHeelHeightBlendsHalfway) {
+  ik->mCollisionEnable = true;
+  aimAt({0, 15, 6});
+  pose();
+  EXPECT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_NEAR_GROUND | uCnsIK::STATUS_FIT_TO_GROUND));
+  EXPECT_FLOAT_EQ(ik->mGroundDistance, 5);
+  // Before the fit the ankle turned with the knee.
+  const KxQuaternion q0 = quatOf(world(2));
+  KxMatrix fitted = world(2);
+  uConstraint::makeAxisMatrix(&fitted, 2, 3, KxVector3::UNIT_Y, rowOf(world(2), 2), KxVector4{0, 0, 0, 1});
+  KxQuaternion qf = quatOf(fitted);
+  if (qdot(q0, qf) < 0) qf = {-qf.x, -qf.y, -qf.z, -qf.w};
+  KxQuaternion half{q0.x + qf.x, q0.y + qf.y, q0.z + qf.z, q0.w + qf.w};
+  const f32 n = std::sqrt(qdot(half, half));
+  half = {half.x / n, half.y / n, half.z / n, half.w / n};
+  EXPECT_GT(1 - std::fabs(qdot(q0, qf)), 1e-3f);
+  EXPECT_NEAR(std::fabs(qdot(quatOf(world(3)), half)), 1, 1e-5);
+  // Heel height 0 snaps the foot flat only when it stands on the floor.
+  ik->mHeelHeight = 0;
+  pose();
+  EXPECT_EQ(ik->getStatus(), 0u);
+  ik->mHeelOffset = 12;
+  aimAt({0, 12, 6});
+  pose();
+  EXPECT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_ON_GROUND | uCnsIK::STATUS_NEAR_GROUND));
+  EXPECT_LT(dist(rowOf(world(3), 1), {0, 1, 0}), 1e-4f);
+}
+
+TEST_F(IKGround, InvalidFitCodesKeepTheFootsTurn) {
+  ik->mCollisionEnable = true;
+  for (s32 dir : {1, 6}) {
+    ik->mFitDir = dir, ik->mFitUp = dir == 1 ? 4 : 2;
+    aimAt({0, 15, 6});
+    pose();
+    EXPECT_EQ(ik->getStatus(), u32(uCnsIK::STATUS_NEAR_GROUND));
+    EXPECT_NEAR(std::fabs(qdot(quatOf(world(3)), quatOf(world(2)))), 1, 1e-5);
+  }
 }
 
 }  // namespace

@@ -220,7 +220,9 @@ void uCnsIK::pole(uModel*, const KxVector3& E, bool coincide, KxMatrix* U) {
       mUpVectorPos = pos(t->mWorldMatrix);
       taken = true;
     }
-  if (!mManipulateUpVector && !taken) return;
+  // Only an up-vector target that is off or coincides leaves the plane; a
+  // missing joint still turns it toward the last pole.
+  if (!mManipulateUpVector && !taken && (!mUpVectorTargetModelEnable || coincide)) return;
   axisFrame(U, 1, 2, T, mUpVectorPos - rootPos, rootPos);
 }
 

@@ -400,6 +400,27 @@ TEST_F(IKSolve, TargetModelsAndTheSameTargetGuard) {
   EXPECT_LT(dist(at(3), {0, 14, 4}), 1e-3f);
 }
 
+TEST_F(IKSolve, AnUpVectorTargetJointPutsTheBendInItsPlane) {
+  auto* other = lineModel(legModel);
+  other->mPos = KxVector3{10, 20, 0};
+  other->updateLocalMatrix();
+  other->updateWorldMatrixEx(uModel::UPDATE_NO_CONSTRAINTS);
+  chain({1, 2, 3});
+  ik->setUpVectorTargetModel(other);
+  ik->mUpVectorTargetModelEnable = true;
+  ik->setUpVectorTargetJointNo(3);
+  aimAt({0, 15, 0});
+  pose();
+  EXPECT_LT(dist(ik->mUpVectorPos, {10, 30, 0}), 1e-5f);
+  EXPECT_GT(at(2).x, 5.0f);
+  EXPECT_NEAR(at(2).z, 0, 1e-4);
+  // A joint the target model lacks: the plane still turns toward the last pole.
+  ik->setUpVectorTargetJointNo(9);
+  ik->mUpVectorPos = KxVector3{-10, 30, 0};
+  pose();
+  EXPECT_LT(at(2).x, -5.0f);
+}
+
 TEST_F(IKSolve, EffectorControlReshapesTheTarget) {
   chain({1, 2, 3});
   KxMatrix offset = KxMatrix::IDENTITY;

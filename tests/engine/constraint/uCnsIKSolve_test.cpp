@@ -298,6 +298,62 @@ bool samePose(const KxMatrix* a, const KxMatrix* b) {
   return true;
 }
 
+TEST_F(IKSolve, TheLimitFrameOfLimitCoordinateOneTurnsTheJointLimits) {
+  // The offset turns the reference pose 0.3 radians about X, which is -17.19
+  // degrees in the hip's own frame: the hip's limit of 10 lands at -7.19.
+  const struct {
+    s32 coord;
+    f32 hip;
+  } cases[] = {{0, 10}, {1, f32(10 - 0.3 * 180 / 3.14159265358979)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coord);
+    chain({1, 2, 3});
+    ik->mJointLimitEnable = true;
+    ik->mLimitCoord = c.coord;
+    ik->mLimitCoordOffset = KxVector3{0.3f, 0, 0};
+    uCnsIK::JointInfo* e = ik->getJointInfo(0);
+    e[0].mRotMin = -10, e[0].mRotMax = 10;
+    e[1].mRotMin = -170, e[1].mRotMax = 170;
+    aimAt({0, 15, 0});
+    pose();
+    EXPECT_TRUE(e[0].mRotLimited);
+    EXPECT_NEAR(angleIn(e[0].mSolvedFrame, e[0].mFrame), c.hip, 1e-2);
+  }
+}
+
+TEST_F(IKSolve, TheEffectorTurnsTowardTheWantedRotation) {
+  chain({1, 2, 3});
+  KxMatrix wanted = KxMatrix::IDENTITY;
+  wanted.setRotationXYZ(0.4f, 0.2f, -0.3f, KxVector3{});
+  ik->mManipulateEffectorRot = true;
+  ik->setEffectorRot(wanted);
+  aimAt({0, 15, 6});
+  pose();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(world(3).m[r][c], wanted.m[r][c], 1e-4) << r << c;
+  EXPECT_LT(dist(at(3), {0, 15, 6}), 1e-3f) << "only the turn changes";
+  // Effector Behavior 1 does the same for an unmanipulated rotation, which
+  // the solve took from the motion's pose: the foot keeps its world turn
+  // while the knee bends.
+  ik->mManipulateEffectorRot = false;
+  ik->mEffectorBehavior = 1;
+  pose();
+  const KxMatrix motion = before[3];
+  EXPECT_GT(std::fabs(world(2).m[1][1] - motion.m[1][1]), 1e-2f) << "the knee turned";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(world(3).m[r][c], motion.m[r][c], 1e-4) << r << c;
+}
+
+TEST_F(IKSolve, SlopeOffsetMovesTheTarget) {
+  chain({1, 2, 3});
+  ik->mEffectorControl = 1;
+  ik->mOffsetMat = KxMatrix::IDENTITY;
+  ik->mOffsetMat.m[3][0] = 1, ik->mOffsetMat.m[3][1] = 2, ik->mOffsetMat.m[3][2] = 3;
+  pose();
+  EXPECT_LT(dist(ik->mEffectorPos, {1, 12, 3}), 1e-4f);
+  EXPECT_LT(dist(at(3), {1, 12, 3}), 1e-3f);
+}
+
 TEST_F(IKSolve, GuardsLeaveTheMotionPose) {
   chain({1, 2, 3});
   aimAt({0, 0, 0});

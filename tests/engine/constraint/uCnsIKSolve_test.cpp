@@ -111,6 +111,20 @@ TEST_F(IKSolve, ThreeJointChainReachesFoldsAndStretches) {
   }
 }
 
+TEST_F(IKSolve, AScaledLegKeepsItsScaleAndReachesWithIt) {
+  chain({1, 2, 3});
+  ik->mUseScale = true;
+  unit->getJoint(1)->mScale = KxVector3{2, 2, 2};
+  pose();
+  ASSERT_NEAR(at(3).y, -10, 1e-4) << "the motion's leg is twice as long";
+  aimAt({0, 5, 8});
+  pose();
+  EXPECT_FLOAT_EQ(ik->getChainScale(), 2);
+  EXPECT_LT(dist(at(3), {0, 5, 8}), 1e-3f);
+  for (u32 j = 1; j <= 3; ++j)
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(rowOf(world(j), r).length(), 2, 1e-4) << j << " row " << r;
+}
+
 TEST_F(IKSolve, ReverseBendsTheKneeToTheOtherSide) {
   chain({1, 2, 3});
   aimAt({0, 15, 0});

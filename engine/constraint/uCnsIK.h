@@ -32,7 +32,9 @@ class uCnsIK : public uConstraint {
     KX_DECLARE_DTI(uCnsJoint)
    public:
     void registerProperties(KxPropertyList* list) override;
-    void applyJoint(uModel::Joint*, uModel*) override {}
+    // Writes the joint's world matrix from the entry's solve, blended with
+    // the motion's pose; the effector is turned instead.
+    void applyJoint(uModel::Joint* joint, uModel* model) override;
     cResource* getResource() const override { return nullptr; }
 
     uCnsIK* mpOwner = nullptr;
@@ -86,7 +88,8 @@ class uCnsIK : public uConstraint {
   uModel::Joint* getDependJoint(u32 i) const override;
   // The whole chain shares the unit's priority.
   void setPri(u32 priority) override;
-  void applyJoint(uModel::Joint*, uModel*) override {}
+  // Solves the whole chain and writes the root joint.
+  void applyJoint(uModel::Joint* joint, uModel* model) override;
   void update() override;
   void remove() override;
   void setResource(cResource* resource) override;
@@ -95,9 +98,22 @@ class uCnsIK : public uConstraint {
   void changeModel(uModel* model) override;
   void setJoints(uModel::Joint** joints, u32 count) override;
 
-  virtual void limitEffector() {}
-  virtual void limitRotation() {}
-  virtual void checkGround() {}
+  // Limits the target direction D and the target E by pitch, rotation and
+  // distance in the limit frame L; F becomes the solve frame. True when the
+  // rotation limit moved the target.
+  virtual bool limitEffector(KxMatrix* F, KxVector3* D, KxVector3* E, const KxVector3& S2, KxVector3* side,
+                             const KxMatrix& L, f32 pitchMin, f32 pitchMax, f32 rotMin, f32 rotMax, f32 distMin,
+                             f32 distMax);
+  // Keeps M's X axis within the arc [a, b] (degrees) of R's XY plane. True
+  // when it moved M.
+  virtual bool limitRotation(KxMatrix* M, const KxMatrix& R, KxVector3* side, f32 a, f32 b);
+  // The closed-form chain solves: D the target from the solve frame F's
+  // position, L the limit frame. They write the entries' solved frames.
+  void solveThree(const KxVector3& D, const KxMatrix& F, const KxMatrix& L);
+  void solveFour(const KxVector3& D, const KxMatrix& F, const KxMatrix& L);
+  // Probes the ground below the target: 0 none within the heel height, 1 the
+  // target stands on it (E lifted), 2 it lies within the heel height below.
+  virtual s32 checkGround(KxVector3* E, sCollision::TriangleInfo* hit);
   virtual void registerCollisionProperties(KxPropertyList* list);
   virtual u32 emptyHookC() { return 0; }
 
@@ -127,6 +143,10 @@ class uCnsIK : public uConstraint {
   KxMatrix getEffectorRot() const;
   void setEffectorRot(const KxMatrix& m) { mEffectorRot = m; }
   const sCollision::Param& getGroundParam() const { return mGroundParam; }
+  // Two counted entries naming the same joint.
+  bool hasDuplicateJoints() const;
+  // The chain scale of the last gather (1 without mUseScale).
+  f32 getChainScale() const { return mJointInfo[0].mBoneAxisScale; }
 
   KxMatrix mEffectorRot;
   KxVector3 mEffectorSide;
@@ -189,6 +209,8 @@ class uCnsIK : public uConstraint {
   bool mEffectorTargetModelEnable = false;
   bool mUpVectorTargetModelEnable = false;
   bool mUseScale = true;
+  // This frame's solve finished; the further joints write nothing otherwise.
+  bool mSolved = false;
 
  protected:
   // Weak: a target model may be deleted while the unit still names it.
@@ -207,4 +229,12 @@ class uCnsIK : public uConstraint {
   static uModel::Joint* findTargetJoint(uModel* model, u32 jointNo);
   // How many leading entries name a joint (at most four).
   u32 countChain() const;
+
+  // The steps of the solve (uCnsIKSolve.cpp).
+  bool solve(uModel* model);
+  bool gather(uModel* model, u32 count);
+  KxVector3 effectorTarget(uModel* model, bool coincide);
+  void pole(uModel* model, const KxVector3& E, bool coincide, KxMatrix* U);
+  KxMatrix limitFrame(uModel* model, const KxMatrix& U) const;
+  void localMatrices(uModel* model, u32 count);
 };

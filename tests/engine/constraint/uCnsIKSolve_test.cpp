@@ -235,7 +235,9 @@ TEST_F(IKSolve, EffectorLimitBoundsPitchRotationAndDistance) {
     const f32 len = D.length();
     EXPECT_NEAR(std::asin(D.z / len) * 180 / 3.14159265358979, c.pitch, 1e-3);
     EXPECT_NEAR(std::atan2(D.y, D.x) * 180 / 3.14159265358979, c.rotation, 1e-3);
-    if (c.distance > 0) EXPECT_NEAR(len, c.distance, 1e-4);
+    if (c.distance > 0) {
+      EXPECT_NEAR(len, c.distance, 1e-4);
+    }
     EXPECT_LT(dist(D, E), 1e-5f);  // L stands at the origin
     EXPECT_LT(dist(rowOf(F, 0), D.normalized()), 1e-5f);
   }

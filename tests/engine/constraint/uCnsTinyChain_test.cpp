@@ -105,7 +105,8 @@ class TinyChain : public ConstraintFixture {
   }
   // A model with the arm and a chain on it with `b`'s resource, handed
   // over at the first frame.
-  Chain* chainOn(const CtcBuilder& b, uModel** modelOut = nullptr, KxVector3 scale = KxVector3::ONE) {
+  Chain* chainOn(const CtcBuilder& b, uModel** modelOut = nullptr, KxVector3 scale = KxVector3::ONE,
+                 bool handOver = true) {
     uModel* m = lineModel(arm);
     m->mScale = scale;
     rCnsTinyChain* r = load<rCnsTinyChain>(b, ("cns\\arm" + std::to_string(held.size())).c_str());
@@ -114,7 +115,7 @@ class TinyChain : public ConstraintFixture {
     units->addUnit(19, c, 0);
     c->setModel(m);
     c->setResourceForProperty(r);
-    gameFrame();
+    if (handOver) gameFrame();
     if (modelOut) *modelOut = m;
     return c;
   }
@@ -593,6 +594,88 @@ TEST_F(TinyChain, TheChainSwingsWhileTheRootMovesThenSettlesTheSameEachRun) {
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(KxMatrix)), 0) << i;
   // The tip trails behind the walking root.
   EXPECT_LT(lag.back(), -0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TinyChain, TheInterleavedScheduleSpacesEachKindByItsCount) {
+  // Interleaved, stretch runs whatever 0x200000 says: the same bits as the
+  // normal schedule without it.
+  auto run = [&](u32 attr) {
+    CtcBuilder b = armChain();
+    b.attr = attr;
+    b.solveStrNum = 2, b.solveAngNum = 0;
+    uModel* m = nullptr;
+    Chain* c = chainOn(b, &m);
+    for (u32 f = 0; f < 20; ++f) gameFrame();
+    std::vector<KxMatrix> out = joints(m);
+    if (attr & 1) {
+      EXPECT_EQ(c->mInterleaveNum, 2u);
+      EXPECT_EQ(c->mInterval[0], 1.0f);
+      EXPECT_EQ(c->mInterval[1], 0.0f);
+    }
+    m->kill();
+    c->kill();
+    gameFrame();
+    return out;
+  };
+  const std::vector<KxMatrix> normal = run(0), interleaved = run(0x1 | 0x200000), none = run(0x200000);
+  for (size_t i = 0; i < normal.size(); ++i) EXPECT_EQ(normal[i], interleaved[i]) << i;
+  EXPECT_NE(normal.back(), none.back());
+}
+
+TEST_F(TinyChain, DependenciesNameTheRootParentAndFollowedJoints) {
+  CtcBuilder b = armChain();
+  // The chain starts at joint 1 (parent 0); its node 2 follows joint 4's
+  // world position and its node 1 its own animation.
+  b.groups[0].nodes.erase(b.groups[0].nodes.begin());
+  b.groups[0].nodes[0].attach = 0;
+  b.groups[0].nodes[1].attach = 1;
+  b.groups[0].nodes[2].attach = 3;
+  b.groups[0].nodes[2].refJntNo = 4;
+  uModel* m = nullptr;
+  Chain* c = chainOn(b, &m);
+  ASSERT_TRUE(group(c)->isAttached());
+  ASSERT_EQ(c->getDependNum(), 2u);
+  EXPECT_EQ(c->getDependJoints()[0], 0u);
+  EXPECT_EQ(c->getDependJoints()[1], 4u);
+  EXPECT_EQ(c->getDependJoint(1), m->getJoint(4));
+  EXPECT_EQ(group(c)->getDependNum(0), 2u);
+  EXPECT_EQ(group(c)->getDependNum(1), 0u);
+  const u8 before[] = {1, 1, 0, 0};
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(nodeOf(c, i)->mBeforeAttach, before[i]) << i;
+  gameFrame();
+  // The followed node sits on joint 4 as animated, before the chain moves it.
+  EXPECT_EQ(nodeOf(c, 2)->getPos(), KxVector3(4 * kLink, 0, 0));
+}
+
+// Models on a parallel line: each chain simulates on the job thread that
+// updates its model's joints.
+class TinyChainParallel : public TinyChain {
+ protected:
+  TinyChainParallel() { serialLines = false; }
+};
+
+TEST_F(TinyChainParallel, ChainsOnModelsMovedInParallelGiveTheSerialResult) {
+  ASSERT_TRUE(units->getMoveLine(18)->isParallel());
+  std::vector<uModel*> models;
+  std::vector<Chain*> chains;
+  for (u32 i = 0; i < 4; ++i) {
+    uModel* m = nullptr;
+    chains.push_back(chainOn(armChain(), &m, KxVector3::ONE, false));
+    models.push_back(m);
+  }
+  gameFrame();
+  for (u32 f = 0; f < 60; ++f) {
+    for (uModel* m : models) m->mPos = m->mPos + KxVector3(0, 0, f < 20 ? 1.0f : 0.0f);
+    gameFrame();
+  }
+  for (u32 i = 1; i < models.size(); ++i)
+    for (u32 j = 0; j < models[0]->getJointNum(); ++j)
+      EXPECT_EQ(models[i]->getJoint(j)->mWorldMatrix, models[0]->getJoint(j)->mWorldMatrix) << i << " " << j;
+  EXPECT_LT(nodeOf(chains[0], kLinks)->getPos().y, -1.0f);
 }
 
 }  // namespace

@@ -251,7 +251,11 @@ const KxMatrix& uCnsTinyChain::modelMatrix() const {
 void uCnsTinyChain::move() {
   if (mAttr & ATTR_OFF) return;
   uCnsGroup::move();
-  if (const uModel* m = mpModelCol.get(); m && !m->isAlive()) setModelCol(nullptr);
+  // The reference empties itself at the frame start; the scale follows.
+  if (const uModel* m = mpModelCol.get(); m && !m->isAlive())
+    setModelCol(nullptr);
+  else if (!m)
+    mModelColScale = 1.0f;
   if (const uCoord* t = mpTransParent.get(); t && !t->isAlive()) mpTransParent = nullptr;
   if (mRestartReq == 1) {
     setEnable(false);

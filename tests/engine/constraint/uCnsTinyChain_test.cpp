@@ -349,12 +349,35 @@ TEST_F(TinyChain, StabilisingRunsFullStepsAndAtMostSixHundredAFrame) {
   }
 }
 
-TEST_F(TinyChain, AZeroStepTimeSetLaterStillEndsTheFrame) {
-  Chain* c = chainOn(armChain());
-  c->mStepTime = 0.0f;
+TEST_F(TinyChain, ATinyOrZeroStepTimeSetLaterStillEndsTheFrame) {
+  for (f32 step : {0.0f, 1e-6f}) {
+    SCOPED_TRACE(step);
+    uModel* m = nullptr;
+    Chain* c = chainOn(armChain(), &m);
+    c->mStepTime = step;
+    gameFrame();
+    gameFrame();
+    // At most 16 steps, the owed time beyond them dropped.
+    EXPECT_EQ(c->mTimeRest, 0.0f);
+    for (const KxMatrix& j : joints(m)) EXPECT_TRUE(finite(j));
+  }
+}
+
+TEST_F(TinyChain, UnitsItNamesAreDroppedOnceTheyEnd) {
+  uModel* m = nullptr;
+  Chain* c = chainOn(armChain(), &m);
+  uModel* other = lineModel(arm);
+  other->mScale = KxVector3(1, 3, 1);
+  c->setModelCol(other);
+  c->setTransParent(other);
+  EXPECT_EQ(c->mModelColScale, 3.0f);
   gameFrame();
-  gameFrame();
-  EXPECT_EQ(c->mTimeRest, 0.0f);
+  EXPECT_EQ(c->getTransParent(), other);
+  other->kill();
+  for (u32 i = 0; i < 3; ++i) gameFrame();
+  EXPECT_EQ(c->getModelCol(), nullptr);
+  EXPECT_EQ(c->getTransParent(), nullptr);
+  EXPECT_EQ(c->mModelColScale, 1.0f);
 }
 
 TEST_F(TinyChain, FreeNodesFollowTheRootByTheirTransferForce) {

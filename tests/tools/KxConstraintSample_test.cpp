@@ -84,6 +84,23 @@ TEST(ConstraintSampleBundle, EveryShapeKindParses) {
   EXPECT_EQ(s.shapes[0].file.shapes[2].angles[1], 1.5f);
 }
 
+TEST(ConstraintSampleBundle, OptionalFieldsSetTransferForceAttachElasticityAndLimit) {
+  KxConstraintSample s;
+  std::string error;
+  ASSERT_TRUE(kxParseConstraintSample("chain a 1 2\ngroup 0 0 0 -1 0 0.5 3\nnode 4 1 1 1 0.75 90\nnode 5 1 1\n", &s,
+                                      &error))
+      << error;
+  const kxtest::CtcGroup& g = s.chains[0].file.groups[0];
+  EXPECT_EQ(g.transForceCoef, 0.5f);
+  EXPECT_EQ(g.attr, 0x300u);
+  EXPECT_EQ(g.nodes[0].attach, 1u);
+  EXPECT_EQ(g.nodes[0].elasticCoef, 0.75f);
+  EXPECT_EQ(g.nodes[0].angleMode, 1u);
+  EXPECT_FLOAT_EQ(g.nodes[0].angleLimit, 1.5707964f);
+  EXPECT_EQ(g.nodes[1].attach, 0u);
+  EXPECT_EQ(g.nodes[1].angleMode, 0u);
+}
+
 TEST(ConstraintSampleBundle, BadLinesAreRefusedWithTheirNumber) {
   const struct {
     std::string text;
@@ -95,6 +112,9 @@ TEST(ConstraintSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"chain a 1 2\nnode 0 1 1\n", "line 2"},
       {"chain a 1 2\ngroup 0 0 0 0\n", "line 2"},
       {"chain a 1 2\ngroup 0 0 0 0 0\nnode 256 1 1\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 4 1 0\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 1 1\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0 1\n", "line 2"},
       {"chain a 1 2\nsolver 1 1 1 1 1 1 2\n", "line 2"},
       {"chain a 1 2\nsphere 1 0 0 0 1\n", "line 2"},
       {"shapes a\nsphere 1 0 0 0\n", "line 2"},

@@ -40,14 +40,29 @@ bool readSolver(std::istream& in, kxtest::CtcBuilder* b) {
 
 bool readGroup(std::istream& in, kxtest::CtcGroup* g) {
   f32 v[5];
-  if (!readFloats(in, v, 5) || !atEnd(in)) return false;
+  if (!readFloats(in, v, 5)) return false;
   g->damping = v[0], g->springCoef = v[1];
   g->gravity = {v[2], v[3], v[4]};
-  return true;
+  if (atEnd(in)) return true;
+  // Optional: the transfer-force coefficient and the force bits.
+  u32 force = 0;
+  return kxReadSourceFloat(in, &g->transForceCoef) && kxReadSourceNumber(in, 0, 0xffff, &force) &&
+         (g->attr = force << 8, atEnd(in));
 }
 
 bool readNode(std::istream& in, kxtest::CtcNode* n) {
-  return readJoint(in, &n->jointNo) && kxReadSourceFloat(in, &n->r) && kxReadSourceFloat(in, &n->mass) && atEnd(in);
+  if (!readJoint(in, &n->jointNo) || !kxReadSourceFloat(in, &n->r) || !kxReadSourceFloat(in, &n->mass)) return false;
+  if (atEnd(in)) return true;
+  // Optional: how the node moves, its link's stiffness and its cone in degrees.
+  u32 attach = 0;
+  f32 degrees = 0;
+  if (!kxReadSourceNumber(in, 0, 3, &attach) || !kxReadSourceFloat(in, &n->elasticCoef) ||
+      !kxReadSourceFloat(in, &degrees) || !atEnd(in))
+    return false;
+  n->attach = u8(attach);
+  n->angleMode = degrees > 0 ? 1 : 0;
+  n->angleLimit = degrees * 0.017453294f;
+  return true;
 }
 
 bool readShape(const std::string& kind, std::istream& in, kxtest::CclShape* s) {
@@ -97,12 +112,14 @@ bool kxParseConstraintSample(const std::string& text, KxConstraintSample* out, s
       } else if (word == "group") {
         if (b.groups.size() >= nConstraintFile::CTC_GROUP_MAX) return src.fail("a chain has at most 255 groups");
         kxtest::CtcGroup g;
-        if (!readGroup(in, &g)) return src.fail("group <damping> <spring> <gravity x> <gravity y> <gravity z>");
+        if (!readGroup(in, &g))
+          return src.fail("group <damping> <spring> <gravity x> <gravity y> <gravity z> [<transfer> <force bits>]");
         b.groups.push_back(std::move(g));
       } else {
         if (b.groups.empty()) return src.fail("a node line follows a group line");
         kxtest::CtcNode n;
-        if (!readNode(in, &n)) return src.fail("node <joint number> <radius> <mass>");
+        if (!readNode(in, &n))
+          return src.fail("node <joint number> <radius> <mass> [<attach> <elasticity> <angle limit>]");
         b.groups.back().nodes.push_back(n);
       }
     } else if (word == "sphere" || word == "capsule" || word == "box") {

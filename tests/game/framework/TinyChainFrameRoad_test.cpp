@@ -1,0 +1,131 @@
+// The bundle's spring chain on the game's main system: the figure's "ctc"
+// comes through the resource manager into a spring-chain unit's resource
+// property; while the figure takes its step the spine and head lag behind
+// the hips and swing, then hang still under gravity. Two figures started
+// together give the same joint matrices, and "Restart" and "Warp" act
+// through the property list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/constraint/rCnsTinyChain.h"
+#include "engine/constraint/uCnsTinyChain.h"
+#include "engine/core/KxProperty.h"
+#include "engine/core/KxPropertyList.h"
+#include "tests/game/framework/FigureFrameRoad.h"
+
+namespace {
+
+KxVector3 posOf(const KxMatrix& m) { return KxVector3{m.m[3][0], m.m[3][1], m.m[3][2]}; }
+
+class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
+ protected:
+  void dropAttached() override {
+    for (auto& c : chains)
+      if (c) c->kill();
+    for (auto& f : others)
+      if (f) f->kill();
+  }
+  // On the game thread: a spring chain on `m`, its resource given through
+  // the "mpResource" property.
+  uCnsTinyChain* chainOn(uModel* m) {
+    auto* c = new uCnsTinyChain;
+    if (!sUnit::get()->addUnit(19, c, sAppUnit::MASK_STATIC)) return nullptr;
+    c->setModel(m);
+    KxPropertyList list;
+    c->registerProperties(&list);
+    KxProperty* p = list.findProperty("mpResource");
+    if (!p) return nullptr;
+    const KxPropertyTextPair pairs[] = {{"rtype", "rCnsTinyChain"}, {"path", kFigure}};
+    KxProperty::findCustomHandler("resource")->write(p, pairs, 2);
+    chains.emplace_back(c);
+    return c;
+  }
+  static void raise(uCnsTinyChain* c, const char* event) {
+    KxPropertyList list;
+    c->registerProperties(&list);
+    KxProperty* p = list.findProperty(event);
+    ASSERT_NE(p, nullptr) << event;
+    p->callEvent();
+  }
+
+  std::vector<cUnitRef<uCnsTinyChain>> chains;
+  std::vector<cUnitRef<uModel>> others;
+};
+
+TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothFigures) {
+  h.onGame([&] {
+    uModel* a = startFigure();
+    ASSERT_NE(a, nullptr);
+    cUnitRef<uModel> first = figure;
+    // A second figure from the same frame; startFigure keeps the newest.
+    uModel* b = startFigure();
+    ASSERT_NE(b, nullptr);
+    others.emplace_back(first.get());
+    ASSERT_NE(chainOn(a), nullptr);
+    ASSERT_NE(chainOn(b), nullptr);
+  });
+  h.frame();
+  h.onGame([&] {
+    for (auto& c : chains) {
+      ASSERT_NE(c->getResource(), nullptr) << "no ctc at " << kFigure;
+      ASSERT_EQ(c->getGroupNum(), 1u);
+      EXPECT_TRUE(c->chainGroup(0)->isAttached());
+      // The hips follow the step; the spine and head are free.
+      const u8 attach[] = {1, 0, 0};
+      for (u32 i = 0; i < 3; ++i) EXPECT_EQ(c->chainGroup(0)->node(i)->mAttach, attach[i]) << i;
+      EXPECT_EQ(c->getPendingResource(), nullptr);
+    }
+  });
+  f32 leastLag = 0.0f;
+  for (u32 f = 0; f < 30; ++f) {
+    h.frame();
+    h.onGame([&] {
+      uModel* m = others[0].get();
+      const KxVector3 hips = posOf(jointOf(m, kHips)), head = posOf(jointOf(m, kHead));
+      leastLag = std::min(leastLag, head.z - hips.z);
+    });
+  }
+  // The hips walk forward in z; the free head falls behind them.
+  EXPECT_LT(leastLag, -0.05f);
+  h.frames(300);
+  h.onGame([&] {
+    uModel* a = others[0].get();
+    uModel* b = figure.get();
+    ASSERT_TRUE(a && b);
+    for (u32 i = 0; i < a->getJointNum(); ++i)
+      EXPECT_EQ(std::memcmp(&a->getJoint(i)->mWorldMatrix, &b->getJoint(i)->mWorldMatrix, sizeof(KxMatrix)), 0) << i;
+    const uCnsTinyChain::cChainNode* head = chains[0]->chainGroup(0)->node(2);
+    EXPECT_LT((head->getPos() - head->mOldPos).length(), 1e-3f) << "still swinging";
+    EXPECT_LT(head->getPos().y, posOf(jointOf(a, kHips)).y) << "the head hangs below the hips";
+  });
+
+  // "Restart": disabled at the next move, enabled at the one after.
+  h.onGame([&] { raise(chains[0].get(), "Restart"); });
+  h.frame();
+  h.onGame([&] { EXPECT_FALSE(chains[0]->mEnable); });
+  h.frame();
+  h.onGame([&] {
+    EXPECT_TRUE(chains[0]->mEnable);
+    EXPECT_EQ(chains[0]->mRestartReq, 0u);
+  });
+
+  // "Warp": the chain jumps with its figure and keeps its shape.
+  KxVector3 shape;
+  h.onGame([&] {
+    uCnsTinyChain* c = chains[0].get();
+    shape = c->chainGroup(0)->node(2)->getPos() - c->chainGroup(0)->node(0)->getPos();
+    raise(c, "Warp");
+    others[0]->mPos = others[0]->mPos + KxVector3(5, 0, 0);
+  });
+  h.frame();
+  h.onGame([&] {
+    uCnsTinyChain* c = chains[0].get();
+    EXPECT_EQ(c->mWarpReq, 0u);
+    const KxVector3 now = c->chainGroup(0)->node(2)->getPos() - c->chainGroup(0)->node(0)->getPos();
+    EXPECT_LT((now - shape).length(), 0.05f);
+  });
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 // reaches (a plain mesh, a moved mesh, a mesh with a moved part, a skinned
 // mesh on a model unit, the bundle's ground), against a brute-force walk that
 // hands every polygon, triangle and cell to the same callback table: the
-// class, the stopping position and the hit candidate agree.
+// class, the stopping position and the hit candidate agree. The skinned
+// triangles' own rules on a small scene.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -267,5 +269,97 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
   EXPECT_GT(cells, 20u);
   EXPECT_GT(moved, 10u);
 }
+
+// One skinned triangle facing up over x, z in [0, 1] at height `y` (or its
+// corners on one line), and a floor quad at 0.2 when asked.
+class SkinCastTest : public kxtest::ModelUnitFixture {
+ protected:
+  void build(f32 y, bool thin, bool floor) {
+    collision = new sCollision();
+    if (floor) {
+      kxtest::SbcBuilder b;
+      std::string error;
+      ASSERT_TRUE(b.readSource("attr 1\npart 3 0\nquad -5 0.2 -5  -5 0.2 5  5 0.2 5  5 0.2 -5\n", &error)) << error;
+      std::vector<u8> bytes = b.build();
+      mesh = new rCollision;
+      KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+      ASSERT_TRUE(mesh->load(&stream));
+      ASSERT_GE(collision->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
+    }
+    kxtest::ModBuilder mb;
+    mb.joints = {kxtest::chainJoint(0, 255, 0)};
+    rModel* model = load<rModel>(mb, "model\skincast");
+    ASSERT_NE(model, nullptr);
+    auto* owner = new uModel;
+    units->addUnit(0, owner, 0);
+    owner->setModel(model);
+    kxtest::DscBuilder d;
+    d.joints.resize(1);
+    d.jointMap[0] = 0;
+    const std::array<f32, 3> corners[3] = {{0, y, 0}, {0, y, 1}, {thin ? 0.0f : 1.0f, y, thin ? 2.0f : 0.0f}};
+    for (const auto& c : corners) {
+      kxtest::DscVertex v;
+      v.pos = {c[0], c[1], c[2], 1};
+      v.joints = {0, 0, 0, 0};
+      v.weights = {1, 0, 0, 0};
+      d.vertices.push_back(v);
+    }
+    kxtest::DscGroup g;
+    g.word = 3;
+    g.triangles.push_back(0);
+    d.triangles.push_back({{0, 1, 2}, 0});
+    d.groups.push_back(std::move(g));
+    skin = new uDynamicSbc;
+    units->addUnit(1, skin, 0);
+    skin->setOwner(owner, load<rDynamicSbc>(d, "model\skincast_dsc"));
+    gameFrame();
+    collision->update();
+    ASSERT_TRUE(skin->isQueryable());
+  }
+  void afterUnits() override {
+    delete collision;
+    collision = nullptr;
+    if (mesh) mesh->release();
+  }
+  sCollision* collision = nullptr;
+  rCollision* mesh = nullptr;
+  uDynamicSbc* skin = nullptr;
+};
+
+struct SkinCase {
+  const char* what;
+  f32 y;
+  bool thin, floor;
+  KxVector3 start, end;
+  s32 hit;  // 0 none, 1 the skinned triangle, 2 the floor
+};
+const SkinCase kSkinCases[] = {
+    {"a sphere falling onto the triangle", 0.25f, false, false, {0.3f, 3, 0.3f}, {0.3f, -3, 0.3f}, 1},
+    {"a sphere resting in the triangle", 0.25f, false, false, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}, 1},
+    {"corners on one line give no plane", 0.25f, true, false, {0.1f, 3, 0.3f}, {0.1f, -3, 0.3f}, 0},
+    {"a deeper skinned overlap yields to the floor's", 0.25f, false, true, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f},
+     2},
+    {"a moving contact above the floor is the triangle's", 1.0f, false, true, {0.3f, 3, 0.3f}, {0.3f, -3, 0.3f}, 1},
+};
+
+void PrintTo(const SkinCase& c, std::ostream* os) { *os << c.what; }
+
+class SkinCastCase : public SkinCastTest, public ::testing::WithParamInterface<SkinCase> {};
+
+TEST_P(SkinCastCase, SkinnedTriangleRules) {
+  const SkinCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  build(c.y, c.thin, c.floor);
+  KxVector3 end = c.end;
+  sCollision::TriangleInfo out;
+  const u32 result = collision->castSphere(&end, c.start, {0, 0, 0, 0.5f}, &out);
+  EXPECT_EQ(result != 0, c.hit != 0);
+  if (c.hit) {
+    EXPECT_EQ(out.isSkinned(), c.hit == 1);
+    EXPECT_NEAR(end.y, (c.hit == 1 ? c.y : 0.2f) + 0.6f + (c.start.y == c.end.y ? 0.001f : 0.0f), 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkinCastCase, ::testing::ValuesIn(kSkinCases));
 
 }  // namespace

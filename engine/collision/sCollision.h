@@ -985,8 +985,23 @@ class sCollision : public cSystem {
   // A planar height-field cell as one rectangle; the kept contact yields to it at the same time.
   u32 testCastSphereCell(ScrCollisionInfo* info, SbcInfo* candidate);
   u32 testCastCapsuleCell(ScrCollisionInfo* info, SbcInfo* candidate);
+  // The cast's record (sCollisionShapeCast.h).
+  class ShapeCastRecord;
   // The walk, keep and stopping position common to the single casts.
-  u32 finishCast(KxVector3* end, ScrCollisionInfoCastConvex* record, TraverseParam* walk, const KxAABB& swept);
+  u32 finishCast(KxVector3* end, ShapeCastRecord* record, TraverseParam* walk, const KxAABB& swept);
+  // After a walk: the stopping position, the output and the class of the
+  // kept contact; 0 with *end unchanged when none was kept.
+  u32 endCast(KxVector3* end, ShapeCastRecord* record);
+  // The table of a shape (5 sphere, 6 capsule); the sweeps' sphere table has
+  // no polygon test. Null for any other shape.
+  static const TraverseCallback* getCastCallback(u32 shapeType, bool sweep);
+  // A sphere against a mesh quad as one plane.
+  u32 testCastSpherePolygon(ScrCollisionInfo* info, SbcInfo* candidate);
+  u32 testCastNode(const KxGeometry* shape, TraverseParam* param, Node* node);
+  u32 testCastNodeGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index);
+  // A skinned triangle too thin to carry a plane: an edge or the cross
+  // product of two edges near zero, or two edges near parallel.
+  static bool isThinTriangle(const KxVector3* v);
 
  private:
   u32 traverseSbcWhole(TraverseParam* param);

@@ -269,13 +269,8 @@ namespace {
 bool triangleOf(const sCollision* system, const sCollision::SbcInfo& c, KxVector3* v, KxVector3* n) {
   if (!system->getCandidateVertices(c, v)) return false;
   if (c.isSkinned()) {
-    const KxVector3 a = v[1] - v[0], b = v[2] - v[1], e = v[0] - v[2];
-    const f32 limit = std::sqrt(kEpsilon);
-    const f32 la = a.length(), lb = b.length();
-    if (la < limit || lb < limit || e.length() < limit) return false;
-    if (std::fabs(a.dot(b) / (la * lb)) >= 0.9999999f) return false;
-    const KxVector3 x = cross(a, b);
-    if (x.dot(x) < 0.0001f) return false;
+    if (sCollision::isThinTriangle(v)) return false;
+    const KxVector3 x = cross(v[1] - v[0], v[2] - v[1]);
     *n = x * (1.0f / x.length());
     return true;
   }

@@ -1,7 +1,10 @@
-// Shape casts against the registered meshes: a sphere placed at a start
-// position and moved by a motion. The walk hands over the triangles; the
-// tests here keep the nearest contact, or at the start the deepest overlap.
-// A cast allocates nothing: its record lives on the caller's stack.
+// Shape casts against the registered meshes: a sphere or a capsule placed at
+// a start position and moved by a motion. The walk hands over the polygons,
+// triangles, cells and node geometries; the tests here keep the nearest
+// contact, or at the start the deepest overlap. A cast allocates nothing: its
+// record lives on the caller's stack.
+#include "engine/collision/sCollisionShapeCast.h"
+
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
@@ -17,20 +20,13 @@
 namespace {
 
 constexpr f32 kFloatMax = 3.4028235e38f;
+// Below this a motion counts as none: the time is 0, not travel / |motion|.
+constexpr f32 kStillSq = 1.1920929e-7f;
+// The scratch level of the moving shape in node tests; the cast's own box
+// sits in the box array, so level 0 of the round shapes is free.
+constexpr u32 kNodeScratchLevel = 0;
 
-// The cast's own fields beyond the common cast record.
-struct CastRecord : sCollision::ScrCollisionInfoCastConvex {
-  KxVector3 mLocalStart;
-  const KxVector3* mpStartInUse = &mStart;
-  const KxVector3* mpMotionInUse = &mWorldVector;
-  KxSphere mWorldSphere{}, mLocalSphere{};
-  const KxSphere* mpSphereInUse = &mWorldSphere;
-  KxCapsule mWorldCapsule{}, mLocalCapsule{};
-  const KxCapsule* mpCapsuleInUse = &mWorldCapsule;
-  KxGeomContact mContact;
-  KxVector3 mSavedStart, mSavedMotion;
-  u8 mEdge = 0, mSet = 0, mBehind = 0;
-};
+using CastRecord = sCollision::ShapeCastRecord;
 
 KxAABB sweptSphereBox(const KxVector3& centre, const KxVector3& motion, f32 r) {
   const KxVector3 end = centre + motion;
@@ -76,7 +72,41 @@ void keep(CastRecord* r, const sCollision::SbcInfo& c, const KxGeomContact& cont
   r->mSet = 1;
 }
 
+// A start overlap of a sphere (s: its centre's signed distance to the plane):
+// one in front replaces one kept from behind, else the deeper one wins.
+u32 keepOverlap(CastRecord* r, const sCollision::SbcInfo& c, KxGeomContact contact, const KxVector3& n,
+                const KxVector3& v0, f32 s, u8 edge) {
+  if (r->mpParam && r->mpParam->mOneSided && s < 0) return 0;
+  if (!((s > 0 && r->mBehind) || contact.mDistance < r->mBestOverlap)) return 0;
+  contact.mTravel = 0;
+  contact.mDistance -= 0.001f;
+  keep(r, c, contact, n, v0, 0, edge);
+  r->mBestOverlap = contact.mDistance;
+  r->mBehind = s <= 0 ? 1 : 0;
+  return 1;
+}
+
+// The first step of every triangle test. A triangle marked degenerate at load
+// has no plane; a skinned one is judged by its current corners, and yields to
+// an overlap already kept with a mesh part.
+bool passTriangle(const CastRecord& r, const sCollision::SbcInfo& c, const KxVector3* v) {
+  if (c.mpTriangle && c.mpTriangle->degenerate) return false;
+  if (!c.isSkinned()) return true;
+  if (sCollision::isThinTriangle(v)) return false;
+  return !(r.mSet && r.mHit.isMesh() && r.mHit.mpTriangle && r.mContact.mDistance < 0);
+}
+
 }  // namespace
+
+bool sCollision::isThinTriangle(const KxVector3* v) {
+  const KxVector3 a = v[1] - v[0], b = v[2] - v[1], e = v[0] - v[2];
+  const f32 aa = a.dot(a), bb = b.dot(b);
+  // Written as !(x >= limit) so that a corner that is not a number counts as thin.
+  if (!(aa >= kStillSq) || !(bb >= kStillSq) || !(e.dot(e) >= kStillSq)) return true;
+  if (!(std::fabs(a.dot(b) / std::sqrt(aa * bb)) < 0.9999999f)) return true;
+  const KxVector3 x = a.cross(b);
+  return !(x.dot(x) >= 0.0001f);
+}
 
 void sCollision::beginCastSphereLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
   auto* r = static_cast<CastRecord*>(base);
@@ -102,11 +132,8 @@ void sCollision::beginCastSphereWorld(KxGeometry* local, SbcInfo*, ScrCollisionI
 
 u32 sCollision::testCastSphereTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
-  if (!c) return 0;
-  // A triangle whose normal did not come out unit at load has no plane to test.
-  if (c->mpTriangle && c->mpTriangle->degenerate) return 0;
   KxVector3 v[3];
-  if (!getCandidateVertices(*c, v)) return 0;
+  if (!c || !getCandidateVertices(*c, v) || !passTriangle(*r, *c, v)) return 0;
   const KxVector3 n = getCandidateNormal(*c);
   const KxSphere& shape = *r->mpSphereInUse;
   const KxVector3 centre = *r->mpStartInUse + KxVector3{shape.x, shape.y, shape.z};
@@ -123,16 +150,46 @@ u32 sCollision::testCastSphereTriangle(ScrCollisionInfo* base, SbcInfo* c) {
     keep(r, *c, contact, n, v[0], t, edge);
     return 1;
   }
-  const f32 s = n.dot(centre) - n.dot(v[0]);
-  const Param* q = r->mpParam;
-  if (q && q->mOneSided && s < 0) return 0;
-  if (!((s > 0 && r->mBehind) || contact.mDistance < r->mBestOverlap)) return 0;
-  contact.mTravel = 0;
-  contact.mDistance -= 0.001f;
-  keep(r, *c, contact, n, v[0], 0, edge);
-  r->mBestOverlap = contact.mDistance;
-  r->mBehind = s <= 0 ? 1 : 0;
-  return 1;
+  return keepOverlap(r, *c, contact, n, v[0], n.dot(centre) - n.dot(v[0]), edge);
+}
+
+u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
+  auto* r = static_cast<CastRecord*>(base);
+  const Sbc* sbc = c && c->mpPart ? getSbc(c->mSbcIndex) : nullptr;
+  const rCollision* res = sbc ? sbc->mpResource : nullptr;
+  if (!res || c->mPolygonIndex >= c->mpPart->polygonNum) return 0;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + c->mPolygonIndex];
+  auto triangle = [&](u32 t) { return &res->getTriangles()[c->mpPart->triangleFirst + poly.triangle[t]]; };
+  // A quad with a triangle marked degenerate has no one plane: its triangles
+  // go one at a time, and the marked one is skipped there.
+  if (poly.triangle[1] == SbcPolygon::kNoTriangle || triangle(0)->degenerate || triangle(1)->degenerate) {
+    u32 result = 0;
+    for (u32 t = 0; t < 2; ++t) {
+      if (poly.triangle[t] == SbcPolygon::kNoTriangle) continue;
+      c->mTriangleIndex = poly.triangle[t];
+      c->mpTriangle = triangle(t);
+      result |= testCastSphereTriangle(base, c);
+    }
+    return result;
+  }
+  const KxVector3& m = *r->mpMotionInUse;
+  KxGeomContact contact;
+  KxTriangle hit;
+  u8 flag = 0;
+  f32 side = 0;
+  if (!sweepSpherePolygon(c, *r->mpStartInUse, m, *r->mpSphereInUse, r->mpParam, &contact, &flag, &hit, &side))
+    return 0;
+  // The polygon test named the triangle it met in the candidate.
+  const KxVector3 n = getCandidateNormal(*c);
+  const KxVector3 k = n + contact.mNormal;
+  const u8 edge = k.dot(k) >= kStillSq ? 1 : 0;
+  if (contact.mTravel != 0) {
+    const f32 t = contact.mTravel / std::sqrt(m.dot(m));
+    if (!isBetterContact(contact.mNormal, *c, *r, r->mContact.mNormal, t, r->mCastMargin)) return 0;
+    keep(r, *c, contact, n, hit.p0, t, edge);
+    return 1;
+  }
+  return keepOverlap(r, *c, contact, n, hit.p0, side, edge);
 }
 
 void sCollision::beginCastCapsuleLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
@@ -158,10 +215,8 @@ void sCollision::beginCastCapsuleWorld(KxGeometry* local, SbcInfo*, ScrCollision
 
 u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
-  if (!c) return 0;
-  if (c->mpTriangle && c->mpTriangle->degenerate) return 0;
   KxVector3 v[3];
-  if (!getCandidateVertices(*c, v)) return 0;
+  if (!c || !getCandidateVertices(*c, v) || !passTriangle(*r, *c, v)) return 0;
   const KxTriangle tri{v[0], v[1], v[2]};
   const KxVector3 n = getCandidateNormal(*c);
   const KxVector3& at = *r->mpStartInUse;
@@ -204,9 +259,6 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
 }
 
 namespace {
-
-// Below this a motion counts as none: the time is 0, not travel / |motion|.
-constexpr f32 kStillSq = 1.1920929e-7f;
 
 // A planar cell's rectangle: the horizontal form at the height of its first
 // corner, or the parallelogram on its first triangle's plane.
@@ -304,60 +356,155 @@ u32 sCollision::testCastCapsuleCell(ScrCollisionInfo* base, SbcInfo* c) {
   return hit ? keepCell(r, c, s, contact, code) : 0;
 }
 
+// ---- collision nodes ----
+
+u32 sCollision::testCastNode(const KxGeometry*, TraverseParam* param, Node* node) {
+  return traverseNodeGeometries(node, param, &sCollision::testCastNodeGeometry);
+}
+
+u32 sCollision::testCastNodeGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index) {
+  auto* r = param ? static_cast<CastRecord*>(param->mpInfo) : nullptr;
+  if (!r || !geometry || !param->mpCandidate) return 0;
+  KxGeometry* moving = getScratchShape(r->getShapeInUse(), kNodeScratchLevel, *r->mpStartInUse);
+  if (!moving) return 0;
+  const KxVector3& m = *r->mpMotionInUse;
+  const f32 lengthSq = m.dot(m);
+  KxGeomContact contact;
+  f32 t = 0;
+  if (lengthSq < kStillSq) {
+    if (!moving->isHitContact(geometry, &contact)) return 0;
+    contact.mTravel = 0;
+  } else {
+    if (!moving->getContact(geometry, m, &contact)) return 0;
+    t = contact.mTravel / std::sqrt(lengthSq);
+  }
+  if (!isNearerContact(r->mBestTime, r->mBestOverlap, t, contact.mDistance)) return 0;
+  SbcInfo* c = param->mpCandidate;
+  c->mNodeGeometryIndex = index;
+  const KxVector3 n = -contact.mNormal;
+  r->mContact = contact;
+  r->mHitPos = contact.mPos;
+  r->mReverseDir = n;
+  r->mHitPlane = {n.x, n.y, n.z, -n.dot(contact.mPos)};
+  r->mSavedStart = *r->mpStartInUse;
+  r->mSavedMotion = m;
+  r->mHit = *c;
+  r->mBestTime = t;
+  r->mBestOverlap = contact.mDistance == 0 ? 0.0f : contact.mDistance + 0.001f;
+  r->mEdge = 0;
+  r->mHitFound = 1;
+  r->mSet = 1;
+  r->mNodeHit = 1;
+  return 1;
+}
+
+// ---- the record ----
+
+bool sCollision::ShapeCastRecord::begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape,
+                                        TriangleInfo* out, const Param& param) {
+  mShapeType = shape.getType();
+  mStart = start;
+  mWorldVector = end - start;
+  mpResult = out;
+  mpParam = &param;
+  mCastMargin = 0.01f;
+  mpStartInUse = &mStart;
+  mpMotionInUse = &mWorldVector;
+  if (mShapeType == KX_GEOM_SPHERE) {
+    const KxSphere& s = static_cast<const KxGeomSphere&>(shape).mSphere;
+    mSphereGeom[0].mSphere = mSphereGeom[1].mSphere = mWorldSphere = s;
+    mpSphereInUse = &mWorldSphere;
+    mpWorldShape = &mSphereGeom[0];
+    mpShape = &mSphereGeom[1];
+    mLength[0] = mLength[1] = mLength[2] = s.r;
+    const f32 half = s.r + 0.01f;
+    mShapeBox = {KxVector3{s.x - half, s.y - half, s.z - half}, KxVector3{s.x + half, s.y + half, s.z + half}};
+  } else if (mShapeType == KX_GEOM_CAPSULE) {
+    const KxCapsule& k = static_cast<const KxGeomCapsule&>(shape).mCapsule;
+    mCapsuleGeom[0].mCapsule = mCapsuleGeom[1].mCapsule = mWorldCapsule = k;
+    mpCapsuleInUse = &mWorldCapsule;
+    mpWorldShape = &mCapsuleGeom[0];
+    mpShape = &mCapsuleGeom[1];
+    mLength[0] = mLength[1] = mLength[2] = k.r;
+  } else {
+    return false;
+  }
+  resetContact();
+  return true;
+}
+
+void sCollision::ShapeCastRecord::resetContact() {
+  mBestTime = mBestOverlap = kFloatMax;
+  mHitFound = mNodeHit = mEdge = mBehind = mSet = 0;
+  mContact = KxGeomContact();
+  mHit.reset();
+  mEnd = mStart + mWorldVector;
+}
+
+KxAABB sCollision::ShapeCastRecord::getWorldSweptBox() const {
+  if (isSphere()) return sweptSphereBox(mStart + KxVector3{mWorldSphere.x, mWorldSphere.y, mWorldSphere.z},
+                                        mWorldVector, mWorldSphere.r);
+  return sweptCapsuleBox(mStart, mWorldCapsule, mWorldVector);
+}
+
+const KxGeometry* sCollision::ShapeCastRecord::getShapeInUse() {
+  if (isSphere()) {
+    mSphereGeom[1].mSphere = *mpSphereInUse;
+    return &mSphereGeom[1];
+  }
+  mCapsuleGeom[1].mCapsule = *mpCapsuleInUse;
+  return &mCapsuleGeom[1];
+}
+
+// ---- the single casts ----
+
+const sCollision::TraverseCallback* sCollision::getCastCallback(u32 shapeType, bool sweep) {
+  static const TraverseCallback sphereCast{&sCollision::testCastSpherePolygon, &sCollision::testCastSphereTriangle,
+                                           &sCollision::beginCastSphereLocal,  &sCollision::beginCastSphereWorld,
+                                           &sCollision::testCastNode,          &sCollision::testCastSphereCell};
+  static const TraverseCallback sphereSweep{nullptr,
+                                            &sCollision::testCastSphereTriangle,
+                                            &sCollision::beginCastSphereLocal,
+                                            &sCollision::beginCastSphereWorld,
+                                            &sCollision::testCastNode,
+                                            &sCollision::testCastSphereCell};
+  static const TraverseCallback capsule{nullptr,
+                                        &sCollision::testCastCapsuleTriangle,
+                                        &sCollision::beginCastCapsuleLocal,
+                                        &sCollision::beginCastCapsuleWorld,
+                                        &sCollision::testCastNode,
+                                        &sCollision::testCastCapsuleCell};
+  if (shapeType == KX_GEOM_SPHERE) return sweep ? &sphereSweep : &sphereCast;
+  if (shapeType == KX_GEOM_CAPSULE) return &capsule;
+  return nullptr;
+}
+
 namespace {
 
-void beginRecord(CastRecord* r, const KxVector3& start, const KxVector3& end, sCollision::TriangleInfo* out,
-                 const sCollision::Param& param) {
-  r->mStart = start;
-  r->mWorldVector = end - start;
-  r->mEnd = end;
-  r->mpResult = out;
-  r->mpParam = &param;
-  r->mCastMargin = 0.01f;
-  r->mBestTime = r->mBestOverlap = kFloatMax;
+u32 runCast(sCollision* system, KxVector3* end, const KxVector3& start, const KxGeometry& shape,
+            sCollision::TriangleInfo* out, const sCollision::Param& param) {
+  const sCollision::TraverseCallback* table = sCollision::getCastCallback(shape.getType(), false);
+  CastRecord r;
+  if (!end || !table || !r.begin(start, *end, shape, out, param)) return 0;
+  sCollision::TraverseParam walk;
+  walk.mCallback[0] = *table;
+  return system->finishCast(end, &r, &walk, r.getWorldSweptBox());
 }
 
 }  // namespace
 
 u32 sCollision::castSphere(KxVector3* end, const KxVector3& start, const KxSphere& sphere, TriangleInfo* out,
                            const Param& param) {
-  if (!end) return 0;
-  CastRecord r;
-  KxGeomSphere world, local;
-  world.mSphere = local.mSphere = sphere;
-  r.mpWorldShape = &world;
-  r.mpShape = &local;
-  beginRecord(&r, start, *end, out, param);
-  r.mWorldSphere = sphere;
-  r.mLength[0] = r.mLength[1] = r.mLength[2] = sphere.r;
-  TraverseParam walk;
-  TraverseCallback& cb = walk.mCallback[0];
-  cb.testTriangle = &sCollision::testCastSphereTriangle;
-  cb.beginLocal = &sCollision::beginCastSphereLocal;
-  cb.beginWorld = &sCollision::beginCastSphereWorld;
-  cb.testCell = &sCollision::testCastSphereCell;
-  return finishCast(end, &r, &walk,
-                    sweptSphereBox(start + KxVector3{sphere.x, sphere.y, sphere.z}, r.mWorldVector, sphere.r));
+  KxGeomSphere shape;
+  shape.mSphere = sphere;
+  return runCast(this, end, start, shape, out, param);
 }
 
 u32 sCollision::castCapsule(KxVector3* end, const KxVector3& start, const KxCapsule& capsule, TriangleInfo* out,
                             const Param& param) {
-  if (!end) return 0;
-  CastRecord r;
-  KxGeomCapsule world, local;
-  world.mCapsule = local.mCapsule = capsule;
-  r.mpWorldShape = &world;
-  r.mpShape = &local;
-  beginRecord(&r, start, *end, out, param);
-  r.mWorldCapsule = capsule;
-  r.mLength[0] = r.mLength[1] = r.mLength[2] = capsule.r;
-  TraverseParam walk;
-  TraverseCallback& cb = walk.mCallback[0];
-  cb.testTriangle = &sCollision::testCastCapsuleTriangle;
-  cb.beginLocal = &sCollision::beginCastCapsuleLocal;
-  cb.beginWorld = &sCollision::beginCastCapsuleWorld;
-  cb.testCell = &sCollision::testCastCapsuleCell;
-  return finishCast(end, &r, &walk, sweptCapsuleBox(start, capsule, r.mWorldVector));
+  KxGeomCapsule shape;
+  shape.mCapsule = capsule;
+  return runCast(this, end, start, shape, out, param);
 }
 
 u32 sCollision::castShape(KxVector3* end, const KxVector3& start, const KxGeometry* shape, TriangleInfo* out,
@@ -370,21 +517,31 @@ u32 sCollision::castShape(KxVector3* end, const KxVector3& start, const KxGeomet
   return 0;
 }
 
-u32 sCollision::finishCast(KxVector3* end, ScrCollisionInfoCastConvex* base, TraverseParam* walk, const KxAABB& swept) {
-  auto* rec = static_cast<CastRecord*>(base);
-  CastRecord& r = *rec;
-  const KxVector3 start = r.mStart;
-  const Param& param = *r.mpParam;
-  if (!std::isfinite(r.mWorldVector.dot(r.mWorldVector))) return 0;
+u32 sCollision::finishCast(KxVector3* end, ShapeCastRecord* record, TraverseParam* walk, const KxAABB& swept) {
+  if (!end || !record || !walk || !record->mpParam) return 0;
+  ShapeCastRecord& r = *record;
+  if (!std::isfinite(r.mStart.dot(r.mStart)) || !std::isfinite(r.mWorldVector.dot(r.mWorldVector))) return 0;
   walk->mpSystem = this;
-  walk->mpParam = &param;
+  walk->mpParam = r.mpParam;
   walk->mpInfo = &r;
-  KxGeomAABB* box = getScratchAABB(getThreadSlot() % kThreadSlotNum, 0);
-  box->mAABB = swept;
-  traverseAll(box, walk);
-  if (!r.mSet) return 0;
+  r.resetContact();
+  const u32 slot = getThreadSlot() % kThreadSlotNum;
+  {
+    // Threads without a slot of their own share its scratch box: they take turns from here.
+    const SlotLock lock{slot};
+    KxGeomAABB* box = getScratchAABB(slot, 0);
+    box->mAABB = swept;
+    traverseAll(box, walk);
+  }
+  return endCast(end, &r);
+}
+
+u32 sCollision::endCast(KxVector3* end, ShapeCastRecord* record) {
+  if (!end || !record || !record->mSet) return 0;
+  ShapeCastRecord& r = *record;
+  const KxVector3 start = r.mStart;
   TriangleInfo* out = r.mpResult;
-  param.callHitCallback(&r, &r.mHit);
+  if (r.mpParam) r.mpParam->callHitCallback(&r, &r.mHit);
   KxVector3 n = r.mReverseDir;
   KxVector3 face{r.mHitPlane.nx, r.mHitPlane.ny, r.mHitPlane.nz};
   KxVector3 point = r.mHitPos;

@@ -1,6 +1,7 @@
 // Sphere casts against meshes: the keep rules of the triangle test (start
 // overlaps, the one-sided flag, moving contacts), the stopping position and
-// class of a single cast, and a triangle marked degenerate at load; the
+// class of a single cast, a quad tested as one plane, a triangle marked
+// degenerate at load, the thin-triangle rule and node geometries; the
 // bundle's ground as height-field cells, against its triangles one by one.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/sCollisionShapeCast.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
@@ -156,6 +159,123 @@ TEST_F(ShapeCastTest, TriangleMarkedDegenerateIsSkipped) {
   KxVector3 end{5, -3, 5};
   EXPECT_EQ(mpSystem->castSphere(&end, {5, 3, 5}, {0, 0, 0, 0.5f}, nullptr), 0u);
   EXPECT_EQ(end.y, -3.0f);
+}
+
+// A quad is one plane to a single sphere cast; the triangle under the contact
+// is the one named. A quad whose triangle was marked degenerate at load goes
+// triangle by triangle, the marked one skipped.
+TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
+  regist(fromSource(kFloor).build());
+  rCollision* mesh = mMeshes.back();
+  ASSERT_EQ(mesh->getPolygonNum(), 1u);
+  ASSERT_NE(mesh->getPolygons()[0].triangle[1], SbcPolygon::kNoTriangle);
+  // Whether (x, z) lies over the triangle the output names.
+  auto under = [](const TriangleInfo& out, f32 x, f32 z) {
+    KxVector3 v[3];
+    for (u32 i = 0; i < 3; ++i) {
+      const f32* p = out.mpVertex[out.mpTriangle->vertex[i]].pos;
+      v[i] = {p[0], 0, p[2]};
+    }
+    const KxVector3 q{x, 0, z};
+    f32 sign = 0;
+    for (u32 i = 0; i < 3; ++i) {
+      const f32 s = (v[(i + 1) % 3] - v[i]).cross(q - v[i]).y;
+      if (s * sign < 0) return false;
+      if (s != 0) sign = s;
+    }
+    return true;
+  };
+  for (const KxVector3 at : {KxVector3{2, 0, 7}, KxVector3{7, 0, 2}, KxVector3{8, 0, 9}, KxVector3{1, 0, 1}}) {
+    for (const bool resting : {false, true}) {
+      SCOPED_TRACE(testing::Message() << at.x << " " << at.z << (resting ? " resting" : " falling"));
+      const KxVector3 start{at.x, resting ? 0.4f : 3.0f, at.z};
+      KxVector3 end{at.x, resting ? 0.4f : -3.0f, at.z};
+      TriangleInfo out;
+      ASSERT_EQ(mpSystem->castSphere(&end, start, {0, 0, 0, 0.5f}, &out), 1u);
+      EXPECT_NEAR(end.y, resting ? 0.601f : 0.6f, 1e-4f);
+      ASSERT_NE(out.mpTriangle, nullptr);
+      EXPECT_TRUE(under(out, at.x, at.z));
+      EXPECT_EQ(out.mPolygonIndex, 0u);
+    }
+  }
+  auto* tris = const_cast<SbcTriangle*>(mesh->getTriangles());
+  const u32 marked = mesh->getPolygons()[0].triangle[1];
+  tris[marked].degenerate = 1;
+  u32 stopped = 0;
+  for (const KxVector3 at : {KxVector3{2, 0, 7}, KxVector3{7, 0, 2}}) {
+    KxVector3 end{at.x, -3, at.z};
+    TriangleInfo out;
+    if (mpSystem->castSphere(&end, {at.x, 3, at.z}, {0, 0, 0, 0.5f}, &out)) {
+      ++stopped;
+      EXPECT_EQ(out.mTriangleIndex, mesh->getPolygons()[0].triangle[0]);
+    }
+  }
+  // One point lies over each triangle, far enough from the diagonal.
+  EXPECT_EQ(stopped, 1u);
+}
+
+TEST(ShapeCastThinTriangle, Cases) {
+  const f32 nan = std::nanf("");
+  struct Case {
+    const char* what;
+    KxVector3 v[3];
+    bool thin;
+  } cases[] = {
+      {"a sound triangle", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, false},
+      {"a zero edge", {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}}, true},
+      {"an edge below the bound", {{0, 0, 0}, {0.0002f, 0, 0}, {0, 0, 1}}, true},
+      {"corners on one line", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, true},
+      {"a sliver below the area bound", {{0, 0, 0}, {1, 0, 0}, {0.5f, 0.005f, 0}}, true},
+      {"a corner that is not a number", {{0, 0, 0}, {1, 0, 0}, {nan, 0, 1}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sCollision::isThinTriangle(c.v), c.thin) << c.what;
+}
+
+// The node test on its own: the shape moves in the slot's scratch primitive
+// against one geometry; the walk's node route hands nodes over.
+TEST_F(ShapeCastTest, NodeGeometryContacts) {
+  KxGeomAABB block, high;
+  block.mAABB = {{-1, -1, -1}, {1, 0, 1}};
+  high.mAABB = {{-1, 1, -1}, {1, 1.5f, 1}};
+  sCollision::Node node;
+  struct Case {
+    const char* what;
+    KxVector3 start, end;
+    const KxGeometry* first;
+    const KxGeometry* second;
+    u32 kept;  // which of the two tests kept a contact, as bits
+    KxVector3 stop;
+  } cases[] = {
+      {"falling onto the block stops 0.1 off it", {0, 3, 0}, {0, -3, 0}, &block, nullptr, 1, {0, 0.6f, 0}},
+      {"the nearer of two blocks replaces the farther", {0, 3, 0}, {0, -3, 0}, &block, &high, 3, {0, 2.1f, 0}},
+      {"the farther never replaces the nearer", {0, 3, 0}, {0, -3, 0}, &high, &block, 1, {0, 2.1f, 0}},
+      {"at rest in the block: the static contact at time 0", {0, 0.3f, 0}, {0, 0.3f, 0}, &block, nullptr, 1,
+       {0, 0.6f, 0}},
+      {"moving away from both", {0, 3, 0}, {0, 6, 0}, &block, nullptr, 0, {0, 6, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KxGeomSphere shape;
+    shape.mSphere = {0, 0, 0, 0.5f};
+    sCollision::ShapeCastRecord r;
+    ASSERT_TRUE(r.begin(c.start, c.end, shape, nullptr, sCollision::Param::getDefault()));
+    sCollision::TraverseParam walk;
+    walk.mpInfo = &r;
+    sCollision::SbcInfo candidate;
+    candidate.mpNode = &node;
+    walk.mpCandidate = &candidate;
+    u32 kept = mpSystem->testCastNodeGeometry(&walk, c.first, 0);
+    if (c.second) kept |= mpSystem->testCastNodeGeometry(&walk, c.second, 1) << 1;
+    EXPECT_EQ(kept, c.kept);
+    KxVector3 end = c.end;
+    const u32 result = mpSystem->endCast(&end, &r);
+    EXPECT_EQ(result, c.kept ? 0x21u : 0u);
+    EXPECT_NEAR((end - c.stop).length(), 0, 1e-3f) << end.x << " " << end.y << " " << end.z;
+    if (c.kept) {
+      EXPECT_EQ(r.mHit.mpNode, &node);
+      EXPECT_EQ(r.mNodeHit, 1);
+    }
+  }
 }
 
 // The bundle's ground (centimetres): cells 100 wide from (-300, -200), flat

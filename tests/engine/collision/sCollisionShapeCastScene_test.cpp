@@ -288,7 +288,7 @@ class SkinCastTest : public kxtest::ModelUnitFixture {
     }
     kxtest::ModBuilder mb;
     mb.joints = {kxtest::chainJoint(0, 255, 0)};
-    rModel* model = load<rModel>(mb, "model\skincast");
+    rModel* model = load<rModel>(mb, "model\\skincast");
     ASSERT_NE(model, nullptr);
     auto* owner = new uModel;
     units->addUnit(0, owner, 0);
@@ -311,7 +311,7 @@ class SkinCastTest : public kxtest::ModelUnitFixture {
     d.groups.push_back(std::move(g));
     skin = new uDynamicSbc;
     units->addUnit(1, skin, 0);
-    skin->setOwner(owner, load<rDynamicSbc>(d, "model\skincast_dsc"));
+    skin->setOwner(owner, load<rDynamicSbc>(d, "model\\skincast_dsc"));
     gameFrame();
     collision->update();
     ASSERT_TRUE(skin->isQueryable());

@@ -191,8 +191,8 @@ TEST(SpiritVisionQueries, PlayingMeansASkipOrAReplay) {
   EXPECT_FALSE(v.isPlaying());
   v.setPlayMode(uSpiritVision::PLAY_INVESTIGATE);
   EXPECT_FALSE(v.isPlaying()) << "the play itself";
-  v.startReplay(30);
-  EXPECT_TRUE(v.isPlaying());
+  ASSERT_TRUE(v.requestSkip(0, false));
+  EXPECT_TRUE(v.isPlaying()) << "a chapter skip";
 }
 
 }  // namespace

@@ -132,7 +132,10 @@ bool uSpiritVision::isEvent(const uSubPanelCtrlGUI* ctrl, u32 event) {
 void uSpiritVision::setup() {
   uAppUnit::setup();
   mNoTable = getSegmentNum(mKind) == 0;
+  // A restored selection outlives the segment's fresh list.
+  const u32 select = mPanelSelect;
   setSegment(mSegment);
+  mPanelSelect = select;
   if (!mNoTable) loadKindMessage();
   const char* name = getDTI()->getName();
 
@@ -1364,6 +1367,8 @@ void uSpiritVision::restoreData(const cSaveBlockView& in) {
 }
 
 bool uSpiritVision::restoreState(const cSaveBlockView& in) {
+  // The set-up fills the segment's list: the block's comes after it.
+  if (getBeFlag() == STATE_NEW) return true;
   if (mPlayState == RUN_PLAY) return resumePlay(in);
   restoreData(in);
   return false;

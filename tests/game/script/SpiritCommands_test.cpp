@@ -431,6 +431,10 @@ TEST(SpiritVisionSave, TheBlockCarriesTheChoiceAndTheList) {
   EXPECT_EQ(back.mPanelSelect, 1u);
   EXPECT_EQ(back.mRestoreStep, 0u);
   EXPECT_EQ(back.getAssertionMgr().mAssertionNum, 0u) << "the list waits for the restore";
+  // Before its set-up the restore waits: the set-up fills the segment's list.
+  EXPECT_TRUE(back.restoreState(cSaveBlockView(bytes, sizeof bytes)));
+  EXPECT_EQ(back.getAssertionMgr().mAssertionNum, 0u);
+  back.setBeFlag(cUnit::STATE_ACTIVE);
   // No play ran: one restore step brings the list and is done.
   EXPECT_FALSE(back.restoreState(cSaveBlockView(bytes, sizeof bytes)));
   EXPECT_FALSE(back.isExecute());

@@ -332,10 +332,9 @@ void uMovie::move() {
       if (n == 6) mStatus = STATUS_PAUSED;
       break;
     case STATUS_PAUSED:
-      if (n == 5) {
-        mStatus = STATUS_PLAYING;
-        updateTextures();
-      }
+      // A paused movie still shows what a seek brings.
+      if (n == 5) mStatus = STATUS_PLAYING;
+      updateTextures();
       break;
     case STATUS_STOP_ASKED:
       if (n == 8) mStatus = STATUS_STOPPED;

@@ -595,7 +595,7 @@ bool sScenario::restoreUnit() {
     if (uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope))
       busy |= scope->restoreStep(viewOf(record, KOKORO));
   if (mSceFlag & SCE_FLAG_SPIRIT)
-    if (const uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision))
+    if (uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision))
       busy |= spirit->isRestoring(viewOf(record, SPIRIT));
   if (mSceFlag & SCE_FLAG_POINT_OUT_MOVIE)
     if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie))

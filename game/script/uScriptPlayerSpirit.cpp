@@ -1,5 +1,5 @@
 // The spirit-vision commands: loading and starting the mode, its plays,
-// chapters, tutorials and replays, the tests of what the player chose, the
+// chapters, tutorials and the positioned movie, the tests of what the player chose, the
 // assertion list and its change panel, and the oracle demo.
 //
 // Every command that needs the unit does nothing, or ends its wait at once,
@@ -218,16 +218,16 @@ void routineOracle(Player* p) {
 
 // ---- 545-550, 592: waits ----
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
-void cmdReplay(Player* p, const cScriptCommand*) {
+void cmdPositionMovie(Player* p, const cScriptCommand*) {
   uSpiritVision* v = vision();
   if (!v) return;
-  v->startReplay(arg(p, 0));
+  v->positionMovie(arg(p, 0));
   p->setExtendRoutine(0);
 }
-void cmdReplayEnd(Player* p, const cScriptCommand*) {
+void cmdClosePositionedMovie(Player* p, const cScriptCommand*) {
   uSpiritVision* v = vision();
   if (!v) return;
-  v->endReplay();
+  v->closePositionedMovie();
   p->setExtendRoutine(0);
 }
 void routineUntilIdle(Player* p) {
@@ -244,10 +244,10 @@ void routineTutorial(Player* p) {
   const uSpiritVision* v = vision();
   if (!v || !v->isTutorialExecute()) p->endExtendRoutine();
 }
-void cmdRestart(Player* p, const cScriptCommand*) {
+void cmdFinishTutorial(Player* p, const cScriptCommand*) {
   uSpiritVision* v = vision();
   if (!v) return;
-  v->restart();
+  v->finishTutorial();
   p->setExtendRoutine(0);
 }
 
@@ -279,14 +279,14 @@ void uScriptPlayer::installSpiritCommands() {
   setRoutine(545, Player::routineEndAtOnce);
   setHandler(546, cmdIfNoHint);
   setRoutine(546, routineJump<0>);
-  setHandler(548, cmdReplay);
+  setHandler(548, cmdPositionMovie);
   setRoutine(548, routineUntilIdle);
-  setHandler(549, cmdReplayEnd);
+  setHandler(549, cmdClosePositionedMovie);
   setRoutine(549, routineUntilIdle);
   setHandler(550, cmdTutorial);
   setRoutine(550, routineTutorial);
   setHandler(587, cmdIfMissKind);
   setRoutine(587, routineJump<1>);
-  setHandler(592, cmdRestart);
+  setHandler(592, cmdFinishTutorial);
   setRoutine(592, routineUntilStopped);
 }

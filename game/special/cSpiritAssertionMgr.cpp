@@ -90,11 +90,18 @@ void cSpiritAssertionMgr::saveState(cSaveBlock& out, u32 at) const {
   out.putU32(at, mPhase);
   out.putS32(at + 4, mBacklogLabel);
   out.putU32(at + 8, mAssertionNum);
-  for (u32 i = 0; i < ASSERTION_MAX; ++i) {
+  // Entries past the count are written as zeros.
+  for (u32 i = 0; i < ASSERTION_MAX && i < mAssertionNum; ++i) {
     const u32 o = at + 12 + i * 12;
     out.putS32(o, mAssertion[i].getNo());
     out.putS32(o + 4, mAssertion[i].getChange());
     out.putU32(o + 8, mAssertion[i].mReqChange);
+  }
+  for (u32 i = mAssertionNum; i < ASSERTION_MAX; ++i) {
+    const u32 o = at + 12 + i * 12;
+    out.putU32(o, 0);
+    out.putU32(o + 4, 0);
+    out.putU32(o + 8, 0);
   }
 }
 
@@ -108,7 +115,9 @@ bool cSpiritAssertionMgr::checkState(const cSaveBlockView& in, u32 at) {
 void cSpiritAssertionMgr::loadState(const cSaveBlockView& in, u32 at) {
   mPhase = in.getU32(at);
   mBacklogLabel = in.getS32(at + 4);
-  mAssertionNum = in.getU32(at + 8);
+  // The check refuses a larger count; a caller without it still stays in the list.
+  const u32 count = in.getU32(at + 8);
+  mAssertionNum = count < ASSERTION_MAX ? count : ASSERTION_MAX;
   for (u32 i = 0; i < ASSERTION_MAX; ++i) {
     const u32 o = at + 12 + i * 12;
     mAssertion[i] = cAssertion{in.getS32(o), in.getS32(o + 4), in.getU32(o + 8)};

@@ -45,9 +45,8 @@ namespace {
 
 using nSpirit::isKind;
 
-// Tutorial steps that wait for the player, and those that run no routine.
-bool isPlayerStep(s32 step) { return step == 2 || step == 4 || step == 7 || step == 14; }
-bool isRoutineless(s32 step) { return step >= 9 && step <= 12; }
+constexpr s32 SENSE_ICON_NUM = 16;
+bool isIcon(s32 senseNo) { return u32(senseNo) < u32(SENSE_ICON_NUM); }
 
 constexpr f32 MAIN_COVER_FRAMES = 8.0f, MAIN_UNCOVER_FRAMES = 16.0f, END_COVER_FRAMES = 16.0f;
 constexpr f32 OPEN_FRAMES = 20.0f, SAVE_WAIT_FRAMES = 8.0f;
@@ -133,7 +132,10 @@ bool uSpiritVision::isEvent(const uSubPanelCtrlGUI* ctrl, u32 event) {
 void uSpiritVision::setup() {
   uAppUnit::setup();
   mNoTable = getSegmentNum(mKind) == 0;
+  // A restored selection outlives the segment's fresh list.
+  const u32 select = mPanelSelect;
   setSegment(mSegment);
+  mPanelSelect = select;
   if (!mNoTable) loadKindMessage();
   const char* name = getDTI()->getName();
 
@@ -364,11 +366,10 @@ void uSpiritVision::showEnd() {
 // ------------------------------------------------------------ the plays
 
 void uSpiritVision::setPlayMode(s32 type) {
-  mPlayType = type;
   mWatchOnly = type != PLAY_INVESTIGATE;
   mPlayOnce = type == PLAY_ONCE;
   mTutorialNo = -1;
-  mTutorialExecute = false;
+  mTutorial = false;
   mEnded = 0;
   mFinished = 0;
   mStartWait = true;
@@ -707,8 +708,10 @@ void uSpiritVision::moveReplay() {
       if (main) main->fadeUncover(MAIN_COVER_FRAMES);
       mStartWait = true;
       setPanelInput(false);
-      // The tutorial's returns are not in yet: every replay goes back to the play.
-      toPlayRoutine(0);
+      if (mTutorialNo == -1)
+        toPlayRoutine(0);
+      else
+        mRoutine.set(this, mTutorialNo == 4 ? &uSpiritVision::moveTutorialButtonSelect : &uSpiritVision::moveTutorialPlayButton, 0);
       break;
   }
 }
@@ -764,14 +767,14 @@ u32 uSpiritVision::getSegmentNum(s32 kind) {
 }
 
 bool uSpiritVision::isPlaying() const {
-  if (isChapterSkip() || isWatchEnd() || isReplay() || mRoutine.get() == &uSpiritVision::routineReplay) return true;
+  if (isChapterSkip() || isWatchEnd() || isReplay()) return true;
   // The panel's list and hold routines are its rest: only its animations hold.
   const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
   return panel && panel->isBusy();
 }
 
 bool uSpiritVision::isOperable() const {
-  if (mPlayState == RUN_REPLAY || mPlayOnce) return false;
+  if (mPlayState == RUN_POSITIONED || mPlayOnce) return false;
   if (mRoutine.isExecute()) return true;
   const sScenario* s = sScenario::get();
   return s && s->isScriptOperable();
@@ -883,54 +886,414 @@ void uSpiritVision::finishMovie() {
 
 // ------------------------------------------------------------ tutorials
 
-void uSpiritVision::startReplay(s32 frame) {
-  mReplayFrame = frame;
-  subInReady();
-  mTutorialExecute = false;
-  mWatchOnly = 0;
-  mMovieFrame = 0.0f;
-  mPlayState = RUN_REPLAY;
-  mRoutine.set(this, &uSpiritVision::routineReplay, 0);
+namespace {
+const char kNoController[] = "%s::%s() uSubPanelCtrlGUIが、取得できませんでした。\n";
+bool isControllerBusy(const uSubPanelCtrlGUI* ctrl) { return ctrl && (ctrl->isBusy() || ctrl->isStateChanging()); }
+}  // namespace
+
+void uSpiritVision::reportNoController(const char* routine) const {
+  // A missing controller is a broken screen, not a reason to end the game.
+  nativeDebugPrintf(KX_DEBUG_ERROR, kNoController, getDTI()->getName(), routine);
 }
 
-void uSpiritVision::endReplay() { mRoutine.set(this, &uSpiritVision::routineReplayEnd, 0); }
+void uSpiritVision::setTutorialHighlight(bool on) {
+  const uSubPanelCtrlGUI* ctrl = controller();
+  uSubPanelButtonGUI* bar = ctrl ? ctrl->getButtonGUI() : nullptr;
+  if (cSubPanelButton* b = bar ? bar->getButtonAt(TUTORIAL_BUTTON_SLOT) : nullptr)
+    b->setSequence(on ? SEQ_BUTTON_HIGHLIGHT : SEQ_BUTTON_REST);
+}
 
-void uSpiritVision::restart() {
-  mEnded = 0;
-  mRoutine.set(this, &uSpiritVision::routineRestart, 0);
+void uSpiritVision::setButtonsLocked(bool on) {
+  const uSubPanelCtrlGUI* ctrl = controller();
+  uSubPanelButtonGUI* bar = ctrl ? ctrl->getButtonGUI() : nullptr;
+  if (!bar) return;
+  for (s32 kind : LOCKED_KINDS) bar->setButtonDisable(kind, on);
 }
 
 void uSpiritVision::startTutorial(s32 step) {
   mWatchOnly = 0;
+  mTutorial = true;
   if (step < 0 || step >= TUTORIAL_NUM) {
-    mTutorialExecute = false;
+    mTutorial = false;
     return;
   }
   mTutorialNo = step;
-  mTutorialExecute = !isRoutineless(step);
-  if (mTutorialExecute) mRoutine.set(this, &uSpiritVision::routineTutorial, 0);
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  switch (step) {
+    case 0:
+      mEnded = 0;
+      mStartWait = true;
+      mPlayState = RUN_PLAY;
+      mRoutine.set(this, &uSpiritVision::moveTutorialStart, 0);
+      break;
+    case 4: mRoutine.set(this, &uSpiritVision::moveTutorialButtonSelect, 0); break;
+    case 7: mRoutine.set(this, &uSpiritVision::moveTutorialSenseSelect, 0); break;
+    case 8:
+      if (panel) panel->setArrowLook(true);
+      mEnded = 0;
+      mStartWait = true;
+      mPlayState = RUN_PLAY;
+      mTutorial = false;
+      mRoutine.set(this, &uSpiritVision::moveTutorialPlayStart, 0);
+      break;
+    case 9:
+      if (panel) {
+        panel->setPlayDim(false);
+        panel->setPlayPulse(true);
+      }
+      mTutorial = false;
+      break;
+    case 10: break;  // the flag stays with no routine: the wait ends at once
+    case 11:
+      if (panel) panel->setChapterPulse(true);
+      mTutorial = false;
+      break;
+    case 12:
+      if (panel) {
+        panel->setPlayDim(true);
+        panel->setPlayPulse(false);
+        panel->setChapterDim(false);
+        panel->setChapterPulse(true);
+        panel->setChapterBlink(true);
+      }
+      mTutorial = false;
+      break;
+    case 14: mRoutine.set(this, &uSpiritVision::moveTutorialChapter, 0); break;
+    default: mRoutine.set(this, &uSpiritVision::moveTutorial, 0); break;
+  }
+}
+
+// Steps 1-3, 5, 6, 13 and 15: a change, or a short wait and a change.
+void uSpiritVision::moveTutorial() {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  uSubPanelCtrlGUI* ctrl = controller();
+  auto done = [&] { mRoutine.clear(); };
+  switch (mTutorialNo) {
+    case 1:
+      if (panel) panel->setArrowBlink(true);
+      done();
+      break;
+    case 2:
+      // Only the third assertion ends it, not any change of selection.
+      if (panel && (panel->isBusy() || panel->mScrollPos != 2)) break;
+      if (panel) panel->setArrowBlink(false);
+      done();
+      break;
+    case 3:
+    case 5:
+      if (mRno == 0) {
+        setPanelState(mTutorialNo == 3 ? PANEL_TUTORIAL_ONLY : PANEL_TUTORIAL_SELECT);
+        mRno = 1;
+        break;
+      }
+      if (isControllerBusy(ctrl)) break;
+      if (mTutorialNo == 3)
+        setTutorialHighlight(true);
+      else if (panel)
+        panel->mTutorial = true;
+      done();
+      break;
+    case 6:
+      if (panel) panel->mTutorial = false;
+      setTutorialHighlight(true);
+      done();
+      break;
+    case 13:
+      if (panel) {
+        panel->setChapterPulse(false);
+        panel->setChapterBlink(false);
+      }
+      mTutorialChapter = panel && panel->mChapter >= 3 ? 1 : 3;
+      if (panel) panel->setMarkerBlink(s32(mTutorialChapter), true);
+      done();
+      break;
+    case 15:
+      if (mRno == 0) {
+        setPanelState(PANEL_NONE);
+        mRno = 1;
+        break;
+      }
+      if (isControllerBusy(ctrl)) break;
+      mRoutine.set(this, &uSpiritVision::moveEnd, 0);
+      break;
+    default: done(); break;
+  }
+}
+
+void uSpiritVision::moveTutorialStart() {
+  if (updateStart()) return;
+  mRoutine.set(this, &uSpiritVision::moveTutorialWatch, 0);
+}
+
+void uSpiritVision::moveTutorialWatch() {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  if (panel) {
+    panel->setPlayDim(true);
+    panel->setChapterDim(true);
+  }
+  updateChapterMarker();
+  const uMovieSpiritualism* movie = mpMovie.get();
+  if (movie && movie->getFrame() < u32(TUTORIAL_PAUSE_FRAME) && !isMovieOver(movie)) return;
+  playStopEffect();
+  setMoviePause(true);
+  mRoutine.clear();
+}
+
+void uSpiritVision::moveTutorialButtonSelect() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) {
+    reportNoController("moveTutorialButtonSelect");
+    mRoutine.clear();
+    return;
+  }
+  updateChapterMarker();
+  uMovieSpiritualism* movie = mpMovie.get();
+  switch (mRno) {
+    case 0:
+      setMoviePause(false);
+      ctrl->mAnswer = ACK_RESET;
+      mRno = 1;
+      break;
+    case 1:
+      setTutorialHighlight(true);
+      if (isMovieOver(movie)) {
+        mStartWait = true;
+        if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapter(FINISHED_CHAPTER);
+        mRoutine.set(this, &uSpiritVision::moveReplay, 1);
+        break;
+      }
+      if (movie) updateStartWait(f32(movie->getFrame()));
+      if (mStartWait) break;
+      if (!isEvent(ctrl, EV_POINT)) break;
+      playStopEffect();
+      setMoviePause(true);
+      setTutorialHighlight(false);
+      ctrl->mAnswer = ACK_TAKEN;
+      mRno = 2;
+      break;
+    default: {
+      if (!isEvent(ctrl, EV_POINT_DONE)) break;
+      const uSpiritSensesGUI* senses = mpSensesGUI.get();
+      mAnswer = senses && (senses->isHitVisible(0, 0) || senses->isHitVisible(0, 1)) ? 0 : -1;
+      const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+      mAssertionTag = mAssertionMgr.getAssertion(panel ? panel->mScrollPos : 0).mTag;
+      mSenseTag.mData = nSpirit::NO_SENSE;
+      mHitId = -1;
+      ctrl->mIsDecided = false;
+      ctrl->releaseDecided();
+      mRoutine.clear();
+      break;
+    }
+  }
+}
+
+void uSpiritVision::moveTutorialSenseSelect() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) {
+    reportNoController("moveTutorialSenseSelect");
+    mRoutine.clear();
+    return;
+  }
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  if (mRno == 0) {
+    if (panel) panel->mTutorial = false;
+    setTutorialHighlight(true);
+    ctrl->mAnswer = ACK_RESET;
+    if (panel) {
+      const uCaptionGUI* caption = mpCaption.get();
+      panel->setMessage(caption ? caption->getCaptionText(POINT_CAPTION) : nullptr);
+    }
+    mRno = 1;
+    return;
+  }
+  if (!ctrl->mIsDecided) {
+    moveCursor();
+    updateSense();
+  }
+  if (!isEvent(ctrl, EV_POINT_DONE)) return;
+  setTutorialHighlight(false);
+  if (panel) panel->mTutorial = false;
+  mAnswer = judge();
+  if (mAnswer == -1) {
+    ctrl->mIsDecided = false;
+    ctrl->releaseDecided();
+    if (panel) panel->hideMessage();
+    mRoutine.clear();
+    return;
+  }
+  if (!isIcon(mSenseTag.mData.mSenseNo)) {
+    const KxVector4 at = mpCursor.get() ? mpCursor->getPosition() : KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+    mPointPos = KxVector3(at.x, at.y, at.z);
+  }
+  mRoutine.set(this, &uSpiritVision::moveObjection, 1);
+}
+
+void uSpiritVision::moveTutorialPlayStart() {
+  if (updateStart()) return;
+  mRoutine.set(this, &uSpiritVision::moveTutorialPlayButton, 0);
+}
+
+void uSpiritVision::moveTutorialPlayButton() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) {
+    // The original's text names the button routine here too.
+    reportNoController("moveTutorialButtonSelect");
+    mRoutine.clear();
+    return;
+  }
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  setPanelInput(false);
+  updateChapterMarker();
+  uMovieSpiritualism* movie = mpMovie.get();
+  switch (mRno) {
+    case 0:
+      setMoviePause(false);
+      if (panel) {
+        panel->setChapterDim(true);
+        if (mTutorialNo != 9 && mTutorialNo != 10) panel->setPlayDim(true);
+      }
+      mRno = 1;
+      break;
+    case 1:
+      if (!isMasterIdle()) break;
+      if (mTutorialNo == 10 && panel) {
+        panel->setPlayDim(false);
+        panel->setPlayPulse(true);
+      }
+      mRno = 2;
+      break;
+    case 2: {
+      if (isMovieOver(movie)) {
+        mStartWait = true;
+        if (panel) {
+          panel->setPlayPulse(false);
+          panel->setChapter(FINISHED_CHAPTER);
+        }
+        mRoutine.set(this, &uSpiritVision::moveReplay, 1);
+        break;
+      }
+      if (movie) updateStartWait(f32(movie->getFrame()));
+      if (mStartWait) break;
+      const bool bar = isEvent(ctrl, EV_PLAY);
+      if (!bar && !isPlayButtonHit()) break;
+      playStopEffect();
+      setMoviePause(true);
+      if (bar) ctrl->mAnswer = ACK_TAKEN;
+      mRno = 3;
+      break;
+    }
+    case 3:
+      if (panel) {
+        panel->setPlayDim(true);
+        panel->setPlayPulse(false);
+      }
+      mTimer = PLAY_BUTTON_HOLD_FRAMES;
+      mRno = 4;
+      break;
+    default:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      ctrl->mIsDecided = false;
+      ctrl->spiritDim(true);
+      mRoutine.clear();
+      break;
+  }
+}
+
+void uSpiritVision::moveTutorialChapter() {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  if (!panel || panel->mChapter == s32(mTutorialChapter)) {
+    if (panel) {
+      panel->setMarkerBlink(s32(mTutorialChapter), false);
+      panel->setChapterDim(true);
+    }
+    mRoutine.clear();
+    return;
+  }
+  checkChapterSkip();
+}
+
+void uSpiritVision::positionMovie(s32 frame) {
+  mTutorialFrame = u32(frame < 0 ? 0 : frame);
+  mWatchOnly = 0;
+  mTutorial = false;
+  mPlayState = RUN_POSITIONED;
+  mRoutine.set(this, &uSpiritVision::movePositionMovie, 0);
+}
+
+void uSpiritVision::movePositionMovie() {
+  uMovieSpiritualism* movie = mpMovie.get();
+  switch (mRno) {
+    case 0:
+      subInReady();
+      setButtonsLocked(true);
+      mRno = 1;
+      break;
+    case 1:
+      if (!isMoviePlaying(movie)) break;
+      initChapters();
+      mTimer = POSITION_WAIT_FRAMES;
+      mRno = 2;
+      break;
+    case 2:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      if (movie) movie->pause();
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(true);
+      if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(true);
+      mTimer = POSITION_WAIT_FRAMES;
+      mRno = 3;
+      break;
+    case 3:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f || (movie && movie->isSeeking())) break;
+      if (movie) movie->seek(cSpiritChapterMgr::frameToUs(mTutorialFrame));
+      mRno = 4;
+      break;
+    case 4:
+    case 5:
+    case 6:
+      // The seek is asked three times whether it is over, a frame apart.
+      if (movie && movie->isSeeking()) break;
+      ++mRno;
+      break;
+    default:
+      if (!isMasterIdle()) break;
+      mRoutine.clear();
+      break;
+  }
+}
+
+void uSpiritVision::closePositionedMovie() { mRoutine.set(this, &uSpiritVision::moveClosePositionedMovie, 0); }
+
+void uSpiritVision::moveClosePositionedMovie() {
+  if (!isMasterIdle()) return;
+  if (uCaptionGUI* caption = mpCaption.get()) caption->hide();
+  if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(false);
+  if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();
+  killSensesGUI();
+  if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(false);
+  if (sAppCamera* camera = sAppCamera::get()) camera->setCamera(nullptr);
+  stopTimelines();
+  mEnded = 1;
+  showEnd();
+  setButtonsLocked(false);
+  mRoutine.clear();
+  mPlayState = RUN_IDLE;
+}
+
+void uSpiritVision::finishTutorial() {
+  mEnded = 0;
+  mRoutine.set(this, &uSpiritVision::moveFinishTutorial, 0);
+}
+
+void uSpiritVision::moveFinishTutorial() {
+  coverM(FINISH_COVER_FRAMES);
+  mRoutine.set(this, &uSpiritVision::moveEnd, 1);
 }
 
 void uSpiritVision::finishPlay() {
   if (mRoutine.isExecute() && mPlayState == RUN_PLAY) endPlay();
-}
-
-void uSpiritVision::finishTutorial() {
-  if (mRoutine.get() == &uSpiritVision::routineTutorial) {
-    mTutorialExecute = false;
-    mRoutine.clear();
-  }
-}
-
-bool uSpiritVision::stepMovie() {
-  if (const uMovieSpiritualism* movie = mpMovie.get()) {
-    mMovieFrame = f32(movie->getFrame());
-    updateStartWait(mMovieFrame);
-    return !movie->isEnd();
-  }
-  mMovieFrame += getDeltaTime();
-  updateStartWait(mMovieFrame);
-  return mMovieFrame < f32(getTotalFrame(mKind));
 }
 
 // A play's end at once: the end routine's work without its fades.
@@ -943,97 +1306,96 @@ void uSpiritVision::endPlay() {
   closePlay();
 }
 
-void uSpiritVision::routineTutorialPlay() {
-  if (!stepMovie()) endPlay();
-}
+// ---------------------------------------------------------------- save
 
-void uSpiritVision::routineRestart() {
-  mStartWait = true;
-  mFinished = 0;
-  mPlayState = RUN_PLAY;
-  mRoutine.set(this, mPlayType == PLAY_ONCE ? &uSpiritVision::movePlayOnceStart : &uSpiritVision::moveStart, 1);
-}
-
-void uSpiritVision::routineReplay() {
-  mMovieFrame += getDeltaTime();
-  if (mMovieFrame < f32(mReplayFrame)) return;
-  mMovieFrame = f32(mReplayFrame);
-  mRoutine.clear();  // paused at the frame
-}
-
-void uSpiritVision::routineReplayEnd() {
-  showEnd();
-  mFinished = 1;
-  mPlayState = RUN_IDLE;
-  mRoutine.clear();
-}
-
-void uSpiritVision::routineTutorial() {
-  if (isPlayerStep(mTutorialNo)) return;
-  mTutorialExecute = false;
-  mRoutine.clear();
-}
-
-// Block: run state, kind (the second word), tutorial, finished, stop, play
-// switch and watch-only bytes, chapter, play type, sense, play value, touch,
-// hit id, assertion pair, then the assertion list.
-namespace {
-constexpr u32 kMgrAt = 56;
-static_assert(kMgrAt + cSpiritAssertionMgr::SAVE_SIZE <= uSpiritVision::SAVE_SIZE);
-}  // namespace
-
+// The block: play state, kind, segment, the choice (decision and hint
+// bytes, sense, hit id, place, assertion, answer), the list and the panel's
+// selection; reserved words stay 0.
 void uSpiritVision::saveState(cSaveBlock& out) const {
-  out.putS32(0, mPlayState);
+  out.putU32(0, u32(mPlayState));
   out.putS32(4, mKind);
-  out.putS32(8, mTutorialNo);
-  out.putU8(12, mFinished);
-  out.putU8(13, mEnded);
-  out.putU8(14, mDecided ? 1 : 0);
-  out.putU8(15, mWatchOnly);
-  out.putS32(16, mSegment);
-  out.putS32(20, mPlayType);
-  out.putS32(24, mAnswer);
-  out.putS32(28, s32(mMissKind));
-  out.putS32(32, mSenseTag.mData.mSenseNo);
-  out.putS32(36, s32(mSenseTag.mData.mEvolve));
-  out.putS32(40, mSenseTag.mData.mSenseKind);
-  out.putS32(44, mHitId);
-  out.putS32(48, mAssertionTag.mData.mAssertNo);
-  out.putS32(52, s32(mAssertionTag.mData.mChangeNo));
-  mAssertionMgr.saveState(out, kMgrAt);
+  out.putS32(8, mSegment);
+  out.putU8(16, mDecided ? 1 : 0);
+  out.putU8(17, mHintShown ? 1 : 0);
+  out.putU8(18, mHintUsed ? 1 : 0);
+  const cSenseTag::Data& t = mSenseTag.mData;
+  out.putS32(20, t.mSenseNo);
+  out.putU32(24, t.mEvolve);
+  out.putS32(28, t.mSenseKind);
+  out.putS32(32, t.mSenseWaveKind);
+  out.putS32(36, mHitId);
+  out.putF32(48, mPointPos.x);
+  out.putF32(52, mPointPos.y);
+  out.putF32(56, mPointPos.z);
+  out.putS32(72, mAssertionTag.mData.mAssertNo);
+  out.putU32(76, mAssertionTag.mData.mChangeNo);
+  out.putS32(80, mAnswer);
+  mAssertionMgr.saveState(out, MGR_AT);
+  out.putU32(196, mPanelSelect);
 }
 
 bool uSpiritVision::checkState(const cSaveBlockView& in) {
-  if (in.room() < SAVE_SIZE) return false;
+  if (in.room() < BLOCK_SIZE) return false;
   const s32 kind = in.getS32(4);
-  // The segment reaches the kind's table when the play starts again; a
-  // kind without a segment table keeps segment 0.
-  const s32 segment = in.getS32(16);
-  const bool segmentOk = segment == 0 || u32(segment) < getSegmentNum(kind);
-  return isKind(kind) && segmentOk && cSpiritAssertionMgr::checkState(in, kMgrAt);
+  const u32 segment = in.getU32(8);
+  // A kind without a segment table keeps segment 0.
+  const bool segmentOk = segment < getSegmentNum(kind) || (segment == 0 && getSegmentNum(kind) == 0);
+  return isKind(kind) && segmentOk && in.getU32(0) <= u32(RUN_POSITIONED) && in.getU32(196) < PANEL_SELECT_MAX &&
+         cSpiritAssertionMgr::checkState(in, MGR_AT);
 }
 
 bool uSpiritVision::loadState(const cSaveBlockView& in) {
   if (!checkState(in)) return false;
-  mPlayState = in.getS32(0);
-  mKind = in.getS32(4);
-  mTutorialNo = in.getS32(8);
-  mFinished = in.getU8(12);
-  mEnded = in.getU8(13);
-  mDecided = in.getU8(14) != 0;
-  mWatchOnly = in.getU8(15);
-  mSegment = in.getS32(16);
-  mPlayType = in.getS32(20);
-  mAnswer = in.getS32(24);
-  mMissKind = u32(in.getS32(28));
-  mSenseTag.mData = cSenseTag::Data{in.getS32(32), u32(in.getS32(36)), in.getS32(40), 0};
-  mHitId = in.getS32(44);
-  mAssertionTag.mData = cAssertionTag::Data{in.getS32(48), u32(in.getS32(52))};
-  mAssertionMgr.loadState(in, kMgrAt);
+  mPlayState = s32(in.getU32(0));
+  mSegment = in.getS32(8);
+  mDecided = in.getU8(16) != 0;
+  mHintShown = in.getU8(17) != 0;
+  mHintUsed = in.getU8(18) != 0;
+  mSenseTag.mData = cSenseTag::Data{in.getS32(20), in.getU32(24), in.getS32(28), in.getS32(32)};
+  mHitId = in.getS32(36);
+  mPointPos = KxVector3(in.getF32(48), in.getF32(52), in.getF32(56));
+  mAssertionTag.mData = cAssertionTag::Data{in.getS32(72), in.getU32(76)};
+  mAnswer = in.getS32(80);
+  mPanelSelect = in.getU32(196);
+  mRestoreStep = 0;
   return true;
 }
 
-bool uSpiritVision::isRestoring(const cSaveBlockView&) const { return false; }
+void uSpiritVision::restoreData(const cSaveBlockView& in) {
+  loadKindMessage();
+  mAssertionMgr.loadState(in, MGR_AT);
+}
+
+bool uSpiritVision::restoreState(const cSaveBlockView& in) {
+  // The set-up fills the segment's list: the block's comes after it.
+  if (getBeFlag() == STATE_NEW) return true;
+  if (mPlayState == RUN_PLAY) return resumePlay(in);
+  restoreData(in);
+  return false;
+}
+
+bool uSpiritVision::resumePlay(const cSaveBlockView& in) {
+  uSubPanelCtrlGUI* ctrl = controller();
+  switch (mRestoreStep) {
+    case 0:
+      restoreData(in);
+      openAssertionPanel();
+      // The play ignores the panel until the movie is back.
+      if (ctrl) ctrl->mIsDecided = true;
+      mRestoreStep = 1;
+      return true;
+    case 1: {
+      const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+      if (panel && panel->isRoutine() && !panel->isSelecting() && !panel->isHolding()) return true;
+      mStartWait = true;
+      setPlayMode(PLAY_INVESTIGATE);
+      if (ctrl) ctrl->mIsDecided = false;
+      mRestoreStep = 2;
+      return false;
+    }
+    default: return mRestoreStep != 2;
+  }
+}
 
 // ---------------------------------------------------------------- chapters
 
@@ -1164,7 +1526,7 @@ void uSpiritVision::moveChapterSkip() {
 
 void uSpiritVision::returnFromSkip() {
   if (mTutorialNo == 14) {
-    mRoutine.set(this, &uSpiritVision::routineTutorial, 1);
+    mRoutine.set(this, &uSpiritVision::moveTutorialChapter, 1);
     return;
   }
   toPlayRoutine(1);
@@ -1174,9 +1536,6 @@ void uSpiritVision::returnFromSkip() {
 
 namespace {
 constexpr u32 GUI_VIEWPORT = 2;
-constexpr s32 SENSE_ICON_NUM = 16;
-
-bool isIcon(s32 senseNo) { return u32(senseNo) < u32(SENSE_ICON_NUM); }
 bool isPlaceOrNone(s32 senseNo) { return senseNo == cSenseTag::PLACE || senseNo == cSenseTag::NONE; }
 
 // The touch virtual pad held.

@@ -47,7 +47,7 @@ class uSpiritVision : public uAppUnit {
   static constexpr s32 SPECIAL_OBJECT = 10000;  // the third touch value of a special object
   static constexpr u32 SHOW_SYS_FLAG = 1;
   enum : s32 { PLAY_WATCH = 0, PLAY_INVESTIGATE = 1, PLAY_ONCE = 2 };
-  enum : s32 { RUN_IDLE = 0, RUN_PLAY = 1, RUN_REPLAY = 2 };
+  enum : s32 { RUN_IDLE = 0, RUN_PLAY = 1, RUN_POSITIONED = 2 };
 
   static constexpr f32 START_DELAY_FRAMES = 4.0f;   // after the movie plays
   static constexpr f32 WATCH_END_FRAMES = 90.0f;    // the background's hold
@@ -126,7 +126,7 @@ class uSpiritVision : public uAppUnit {
     return mRoutine.get() == &uSpiritVision::moveCourtRecordWait || mRoutine.get() == &uSpiritVision::moveCourtRecord ||
            mRoutine.get() == &uSpiritVision::moveSave;
   }
-  bool isTutorialExecute() const { return mTutorialExecute && mRoutine.isExecute(); }
+  bool isTutorialExecute() const { return mTutorial && mRoutine.isExecute(); }
   bool isExecute() const { return mRoutine.isExecute(); }
   // A chapter skip or a replay runs, or the panel still runs a routine:
   // the sub-panel controller holds its decisions meanwhile.
@@ -153,17 +153,37 @@ class uSpiritVision : public uAppUnit {
   void setSegment(s32 segment);
   // The segment count of a kind, 0 outside the table.
   static u32 getSegmentNum(s32 kind);
-  // The movie runs up to `frame` and stays there.
-  void startReplay(s32 frame);
-  void endReplay();
-  // The current play from its start again.
-  void restart();
   // The assertion list of the script's commands.
   bool addAssertion(s32 before, s32 no, s32 change) { return mAssertionMgr.insertAssertion(before, no, change); }
   bool changeAssertion(s32 no) { return mAssertionMgr.requestChange(no); }
   void commitAssertion() { mAssertionMgr.commitChanges(); }
-  // Steps 0-15; another step does nothing.
+  // ---- tutorials ----
+  static constexpr s32 TUTORIAL_PAUSE_FRAME = 80;  // step 0 stops the movie here
+  static constexpr f32 POSITION_WAIT_FRAMES = 20.0f;
+  static constexpr u32 POSITION_SEEK_CHECKS = 3;
+  static constexpr f32 PLAY_BUTTON_HOLD_FRAMES = 5.0f;
+  static constexpr f32 FINISH_COVER_FRAMES = 16.0f;
+  static constexpr s32 TUTORIAL_BUTTON_SLOT = 1;
+  static constexpr s32 SEQ_BUTTON_HIGHLIGHT = 1000022, SEQ_BUTTON_REST = 1;
+  static constexpr s32 LOCKED_KINDS[4] = {3, 5, 6, 7};
+  enum : s32 { PANEL_TUTORIAL_ONLY = 47, PANEL_TUTORIAL_SELECT = 49 };
+  enum : u32 { EV_PLAY = 40 };  // the bar's play button (kind 21)
+  enum : s32 { ACK_TAKEN = 1, ACK_RESET = 3 };
+  // Steps 0-15 as the script teaches them; another step only clears the
+  // tutorial flag.
   void startTutorial(s32 step);
+  // The movie of the segment shown paused at a frame, for the script's
+  // explanations; play state 2 until it is closed.
+  void positionMovie(s32 frame);
+  void closePositionedMovie();
+  // The tutorial play ends: a cover of display M, then the end routine.
+  void finishTutorial();
+  bool isTutorialButtonSelect() const { return mRoutine.get() == &uSpiritVision::moveTutorialButtonSelect; }
+  bool isTutorialSenseSelect() const { return mRoutine.get() == &uSpiritVision::moveTutorialSenseSelect; }
+  bool isTutorialPlayButton() const { return mRoutine.get() == &uSpiritVision::moveTutorialPlayButton; }
+  bool isPositionMovie() const { return mRoutine.get() == &uSpiritVision::movePositionMovie; }
+  u32 mTutorialFrame = 0;
+  u32 mTutorialChapter = 0;
 
   // ---- pointing and judgement ----
   static constexpr s32 POINT_CAPTION = 45;  // the message line's caption row
@@ -196,10 +216,8 @@ class uSpiritVision : public uAppUnit {
   bool mDragGuard = false;
   KxVector3 mPointPos{0.0f, 0.0f, 0.0f};
 
-  // A running play ended at once, unjudged (the end routine's work); and the
-  // player's end of a tutorial step.
+  // A running play ended at once, unjudged (the end routine's work).
   void finishPlay();
-  void finishTutorial();
 
   // The movie's length in frames.
   static u32 getTotalFrame(s32 kind);
@@ -211,7 +229,7 @@ class uSpiritVision : public uAppUnit {
   bool mStartWait = true;  // from a start until the movie reaches frame 70
   // The start wait after a frame of the movie: over from frame 70 on.
   void updateStartWait(f32 frame) { mStartWait = mStartWait && frame < START_WAIT_FRAME; }
-  bool mTutorialExecute = false;
+  bool mTutorial = false;  // a tutorial routine runs
   // Whether menus and panel buttons may act: never during a positioned
   // movie or a play-once play, always while a routine runs, else as the
   // running script player says.
@@ -230,24 +248,29 @@ class uSpiritVision : public uAppUnit {
   bool mDecided = false;  // the player confirmed a choice
   u8 mWatchOnly = 0;       // set by play modes 0 and 2, cleared by 1
   bool mPlayOnce = false;  // play mode 2
-  s32 mPlayType = PLAY_WATCH;
   u32 mPanelSelect = 0;  // the panel's selection kept over a detour
   s32 mSegment = 0;
   bool mNoTable = false;  // the kind has no segment table
   bool mSkipped = false;  // the player skipped the movie
   f32 mRepeatTimer = 0.0f;
   f32 mMovieFrame = 0.0f;
-  s32 mReplayFrame = 0;
 
   // ---- save block ----
-  static constexpr u32 SAVE_SIZE = 208;
+  static constexpr u32 SAVE_SIZE = 208;   // the record's slot
+  static constexpr u32 BLOCK_SIZE = 200;  // what is written at its front
+  static constexpr u32 MGR_AT = 88;
+  static constexpr u32 PANEL_SELECT_MAX = 10;
   void saveState(cSaveBlock& out) const;
-  // Refuses a kind past 6 and a segment past the kind's count.
+  // Refuses a kind past 6, a segment not below the kind's count, a play
+  // state past 2, a panel selection of 10 or more and a damaged list.
   static bool checkState(const cSaveBlockView& in);
-  // A block that fails the check changes nothing and answers false.
+  // All but the kind (the scenario's store starts the unit with it) and
+  // the list (the restore brings that); a refused block changes nothing.
   bool loadState(const cSaveBlockView& in);
-  // The restore test after a load: true while the unit is still restoring.
-  bool isRestoring(const cSaveBlockView& in) const;
+  // One step of the restore; true while it is still busy.
+  bool restoreState(const cSaveBlockView& in);
+  bool isRestoring(const cSaveBlockView& in) { return restoreState(in); }
+  u32 mRestoreStep = 0;
   // Creates the unit through the unit hub, gives it the kind, sets the mode
   // bit and loads its sounds; a kind past 6 is a program error.
   static void startSpiritVision(s32 kind);
@@ -321,11 +344,26 @@ class uSpiritVision : public uAppUnit {
   void killSensesGUI();
   void loadHitData();
   void releaseResources();
-  void routineTutorialPlay();
-  void routineRestart();
-  void routineReplay();
-  void routineReplayEnd();
-  void routineTutorial();
+  void moveTutorial();
+  void moveTutorialStart();
+  void moveTutorialWatch();
+  void moveTutorialButtonSelect();
+  void moveTutorialSenseSelect();
+  void moveTutorialPlayStart();
+  void moveTutorialPlayButton();
+  void moveTutorialChapter();
+  void movePositionMovie();
+  void moveClosePositionedMovie();
+  void moveFinishTutorial();
+  // The play after a restore: the panel first, then the movie from the
+  // segment's start.
+  bool resumePlay(const cSaveBlockView& in);
+  // The kind's message file and the list of a block.
+  void restoreData(const cSaveBlockView& in);
+  // The bar's button that the tutorials point at.
+  void setTutorialHighlight(bool on);
+  void setButtonsLocked(bool on);
+  void reportNoController(const char* routine) const;
   void moveChapterSkip();
   void movePointOutWait();
   void moveSenseSelect();
@@ -338,8 +376,6 @@ class uSpiritVision : public uAppUnit {
   bool isNextHit() const;
   // The routine a settled skip returns to.
   void returnFromSkip();
-  // The movie's clock; false once it has reached the end.
-  bool stepMovie();
   void endPlay();
   // A play shows from its start to its end: system flag 1 on and the main
   // target's multisampling off, both given back at the end and by the

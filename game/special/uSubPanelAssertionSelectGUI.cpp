@@ -604,12 +604,24 @@ bool Panel::isPlayButtonHit(const KxPoint& point) const {
   return const_cast<Panel*>(this)->isTriggerHit(mpPlay, point);
 }
 
+namespace {
+void dimButton(cGUIInstAnimation* b, bool dim) {
+  if (!b) return;
+  b->setColorScale(dim ? kStartWaitColour : KxVector4::ONE);
+  b->setColorControl(0);
+}
+}  // namespace
+
 void Panel::setButtonDim(bool dim) {
-  for (cGUIInstAnimation* b : {mpPlay, mpPrev, mpNext})
-    if (b) {
-      b->setColorScale(dim ? kStartWaitColour : KxVector4::ONE);
-      b->setColorControl(0);
-    }
+  setPlayDim(dim);
+  setChapterDim(dim);
+}
+
+void Panel::setPlayDim(bool dim) { dimButton(mpPlay, dim); }
+
+void Panel::setChapterDim(bool dim) {
+  dimButton(mpPrev, dim);
+  dimButton(mpNext, dim);
 }
 
 void Panel::setPlayLook(u32 sequence) { play(mpPlay, s32(sequence)); }

@@ -149,6 +149,8 @@ class uSubPanelAssertionSelectGUI : public uSubPanelBaseGUI {
   bool isInputEnable() const { return mInputEnable; }
   // The chapter and play buttons dimmed (the start wait's colour) or normal.
   void setButtonDim(bool dim);
+  void setPlayDim(bool dim);
+  void setChapterDim(bool dim);
   // The play button's look: sequence 1000045 playing, 10009 paused.
   void setPlayLook(u32 sequence);
   void setChapterPulse(bool on);
@@ -185,6 +187,7 @@ class uSubPanelAssertionSelectGUI : public uSubPanelBaseGUI {
   bool mQuiet = false;
   bool mInputEnable = true;
   bool mPlayPulse = false, mChapterPulse = false;
+  bool mTutorial = false;  // held for the spirit vision tutorials' steps 5-7
   f32 mHintTimer = 0.0f;
 
  private:

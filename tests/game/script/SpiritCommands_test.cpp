@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxBytes.h"
 #include "game/character/uCharacter.h"
+#include "game/framework/sAppFlag.h"
 #include "game/special/uOracleDemo.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
 #include "game/special/uSpiritVision.h"
+#include "engine/effect/uEffect2D.h"
+#include "game/special/uSubPanelAssertionSelectGUI.h"
 #include "tests/game/script/CourtScriptFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 
@@ -59,7 +63,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
   // The change panel's layout, kind 0's texts and places, as the bundle has them.
   void writeFiles() override {
     CourtScriptFixture::writeFiles();
-    for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "msg/spirit00_eng.gmd", "movie/hit/sp_00_00.mhd",
+    for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "UI/3_mg/37_sp/ios_sp_assertion.gui", "msg/spirit00_eng.gmd", "movie/hit/sp_00_00.mhd",
                           "gui/font/kw2font.gfd",
                           "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
@@ -73,10 +77,10 @@ class SpiritCommandsTest : public CourtScriptFixture {
     step();
   }
 
-  enum : u32 { PLAY_1, RESTART, TUTORIAL_2, PANEL, ORACLE, PLAY_2_THEN_TOUCH };
+  enum : u32 { PLAY_1, FINISH_TUTORIAL, TUTORIAL_2, PANEL, ORACLE, PLAY_2_THEN_TOUCH };
   void moreLabels(ScriptFixture& s) override {
     addCase(s, "play 1", 529, {1});
-    addCase(s, "restart", 592, {});
+    addCase(s, "finish the tutorial", 592, {});
     addCase(s, "tutorial step 2", 550, {2});
     addCase(s, "panel", 537, {});
     addCase(s, "oracle", 539, {});
@@ -197,16 +201,20 @@ class SpiritCommandsTest : public CourtScriptFixture {
          },
          4, [] { sce()->mIsConsult = true; }},
         {"the hint test without the unit", 546, {4}, nullptr, GOES_ON, nullptr},
-        {"a replay to its frame", 548, {12}, [] { startVision(); }, GOES_ON,
+        // This fixture has no movie: the positioned movie waits for it.
+        {"a positioned movie", 548, {12}, [] { startVision(); }, 0,
          [] {
-           EXPECT_FLOAT_EQ(sv()->mMovieFrame, 12.0f);
-           EXPECT_EQ(sv()->mPlayState, uSpiritVision::RUN_REPLAY);
-           EXPECT_FALSE(sv()->isExecute());
+           EXPECT_EQ(sv()->mTutorialFrame, 12u);
+           EXPECT_EQ(sv()->mPlayState, uSpiritVision::RUN_POSITIONED);
+           EXPECT_TRUE(sv()->isPositionMovie());
+           EXPECT_FALSE(sv()->isOperable()) << "play state 2";
          }},
-        {"the replay's close", 549, {}, [] { startVision()->mPlayState = uSpiritVision::RUN_REPLAY; }, GOES_ON,
+        {"the positioned movie's close", 549, {}, [] { startVision()->mPlayState = uSpiritVision::RUN_POSITIONED; },
+         GOES_ON,
          [] {
-           EXPECT_EQ(sv()->mFinished, 1);
+           EXPECT_EQ(sv()->mEnded, 1);
            EXPECT_EQ(sv()->mPlayState, uSpiritVision::RUN_IDLE);
+           EXPECT_FALSE(sAppFlag::isSystemFlag(uSpiritVision::SHOW_SYS_FLAG));
          }},
         {"a tutorial step that ends at once", 550, {1}, [] { startVision(); }, GOES_ON,
          [] { EXPECT_EQ(sv()->mTutorialNo, 1); }},
@@ -216,7 +224,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
          [] { EXPECT_EQ(sv()->mTutorialNo, -1); }},
         {"the miss kind", 587, {3, 7}, [] { startVision()->mMissKind = 3; }, 7, nullptr},
         {"another miss kind", 587, {3, 7}, [] { startVision()->mMissKind = 2; }, GOES_ON, nullptr},
-        {"a restart without the unit", 592, {}, nullptr, GOES_ON, nullptr},
+        {"the tutorial's end without the unit", 592, {}, nullptr, GOES_ON, nullptr},
     };
   }
 };
@@ -251,9 +259,9 @@ TEST_F(SpiritCommandsTest, TheJumpComesAtTheNextFrame) {
   EXPECT_EQ(player->mLabelNo, 7u);
 }
 
-// 529 waits until the pointing has ended the play; 592 runs it again and
-// waits for the next end.
-TEST_F(SpiritCommandsTest, APlayWaitsForItsEndAndARestartForTheNext) {
+// 529 waits until the pointing has ended the play; 592 covers the screen,
+// runs the end routine and waits for it.
+TEST_F(SpiritCommandsTest, APlayWaitsForItsEndAndTheTutorialsEndForTheEndRoutine) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
   uSpiritVision* v = startVision(0);
@@ -267,12 +275,13 @@ TEST_F(SpiritCommandsTest, APlayWaitsForItsEndAndARestartForTheNext) {
   EXPECT_EQ(runOn(labelAfterCases(PLAY_1), 10), GOES_ON);
   EXPECT_EQ(v->mEnded, 1);
 
-  EXPECT_EQ(runLabel(labelAfterCases(RESTART), 5), 0);
+  EXPECT_EQ(runLabel(labelAfterCases(FINISH_TUTORIAL), 5), 0);
   EXPECT_TRUE(isWaiting(592));
   EXPECT_EQ(v->mEnded, 0);
-  EXPECT_TRUE(v->isExecute());
-  v->finishPlay();
-  EXPECT_EQ(runOn(labelAfterCases(RESTART), 10), GOES_ON);
+  EXPECT_TRUE(v->isEndRoutine()) << "after the cover's frame";
+  EXPECT_EQ(runOn(labelAfterCases(FINISH_TUTORIAL), 40), GOES_ON);
+  EXPECT_EQ(v->mEnded, 1);
+  EXPECT_FALSE(v->isExecute());
 
   // The unit going away ends the wait at once.
   EXPECT_EQ(runLabel(labelAfterCases(PLAY_1), 5), 0);
@@ -288,7 +297,11 @@ TEST_F(SpiritCommandsTest, ATutorialStepForThePlayerWaitsForIt) {
   EXPECT_TRUE(isWaiting(550));
   EXPECT_EQ(hub()->getSpiritVisionTutorial(), 2);
   EXPECT_TRUE(v->isTutorialExecute());
-  v->finishTutorial();
+  // Only the third assertion ends it, once the panel is at rest.
+  ASSERT_NE(v->getAssertionPanel(), nullptr);
+  v->getAssertionPanel()->mScrollPos = 1;
+  EXPECT_EQ(runOn(labelAfterCases(TUTORIAL_2), 5), 0);
+  v->getAssertionPanel()->mScrollPos = 2;
   EXPECT_EQ(runOn(labelAfterCases(TUTORIAL_2), 5), GOES_ON);
   EXPECT_FALSE(v->isTutorialExecute());
 }
@@ -372,28 +385,59 @@ TEST_F(SpiritCommandsTest, TheOracleDemo) {
 
 namespace {
 
-// The unit's save block carries the player's choice and the assertion list
-// with its marks; a block with an impossible count or mark is refused.
-TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
+// The unit's save block: the choice and the selection come back with
+// loadState, the list with the restore; the kind is the store's.
+TEST(SpiritVisionSave, TheBlockCarriesTheChoiceAndTheList) {
   uSpiritVision v;
   v.mKind = 2;
-  v.mSenseTag.mData.mSenseNo = 4, v.mSenseTag.mData.mSenseKind = uSpiritVision::SPECIAL_OBJECT;
-  v.mAssertionTag.mData.mAssertNo = 3;
-  v.mEnded = 1;
+  v.mSegment = 1;
+  v.mPlayState = uSpiritVision::RUN_IDLE;
+  v.mDecided = true;
+  v.mHintUsed = true;
+  v.mSenseTag.mData = cSenseTag::Data{4, 2, uSpiritVision::SPECIAL_OBJECT, 3};
+  v.mHitId = 12;
+  v.mPointPos = KxVector3(10.5f, 20.25f, 0.0f);
+  v.mAssertionTag.mData = cAssertionTag::Data{3, 1};
+  v.mAnswer = 2;
+  v.mPanelSelect = 1;
   v.getAssertionMgr().reset(1, 87);
   v.getAssertionMgr().add(1, 0);
   v.addAssertion(-1, 6, 2);
   v.changeAssertion(1);
-  u8 bytes[uSpiritVision::SAVE_SIZE] = {};
+  u8 bytes[uSpiritVision::SAVE_SIZE];
+  std::fill(std::begin(bytes), std::end(bytes), u8(0xee));
   cSaveBlock block(bytes, sizeof bytes);
+  block.clear();
   v.saveState(block);
+  EXPECT_EQ(kxRead32(bytes + 4), 2u) << "the kind at 4";
+  EXPECT_EQ(kxRead32(bytes + 8), 1u) << "the segment at 8";
+  EXPECT_EQ(kxRead32(bytes + 96), 2u) << "the count at 96";
+  EXPECT_EQ(kxRead32(bytes + 124), 0u) << "the third entry is 0";
+  EXPECT_EQ(kxRead32(bytes + 196), 1u) << "the selection at 196";
+  for (u32 at = uSpiritVision::BLOCK_SIZE; at < sizeof bytes; ++at) EXPECT_EQ(bytes[at], 0) << at;
 
   uSpiritVision back;
+  back.mKind = 2;  // as the store starts it
   ASSERT_TRUE(back.loadState(cSaveBlockView(bytes, sizeof bytes)));
-  EXPECT_EQ(back.mKind, 2);
-  EXPECT_EQ(back.mSenseTag.mData.mSenseKind, uSpiritVision::SPECIAL_OBJECT);
-  EXPECT_EQ(back.mAssertionTag.mData.mAssertNo, 3);
-  EXPECT_EQ(back.mEnded, 1);
+  EXPECT_EQ(back.mSegment, 1);
+  EXPECT_TRUE(back.mDecided);
+  EXPECT_FALSE(back.mHintShown);
+  EXPECT_TRUE(back.mHintUsed);
+  EXPECT_EQ(back.mSenseTag.mData.mSenseWaveKind, 3);
+  EXPECT_EQ(back.mHitId, 12);
+  EXPECT_FLOAT_EQ(back.mPointPos.y, 20.25f);
+  EXPECT_EQ(back.mAssertionTag.mData.mChangeNo, 1u);
+  EXPECT_EQ(back.mAnswer, 2);
+  EXPECT_EQ(back.mPanelSelect, 1u);
+  EXPECT_EQ(back.mRestoreStep, 0u);
+  EXPECT_EQ(back.getAssertionMgr().mAssertionNum, 0u) << "the list waits for the restore";
+  // Before its set-up the restore waits: the set-up fills the segment's list.
+  EXPECT_TRUE(back.restoreState(cSaveBlockView(bytes, sizeof bytes)));
+  EXPECT_EQ(back.getAssertionMgr().mAssertionNum, 0u);
+  back.setBeFlag(cUnit::STATE_ACTIVE);
+  // No play ran: one restore step brings the list and is done.
+  EXPECT_FALSE(back.restoreState(cSaveBlockView(bytes, sizeof bytes)));
+  EXPECT_FALSE(back.isExecute());
   const Mgr& m = back.getAssertionMgr();
   EXPECT_EQ(m.mPhase, 1u);
   EXPECT_EQ(m.mBacklogLabel, 87);
@@ -401,26 +445,57 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   EXPECT_EQ(m.mAssertion[0].mReqChange, Mgr::REQ_CHANGE);
   EXPECT_EQ(m.mAssertion[1].getNo(), 6);
   EXPECT_EQ(m.mAssertion[1].mReqChange, Mgr::REQ_NEW);
+}
 
+// A damaged block is refused whole and changes nothing.
+TEST(SpiritVisionSave, ARefusedBlockChangesNothing) {
+  uSpiritVision v;
+  v.mKind = 2;  // three segments
+  v.mSegment = 2;
+  v.getAssertionMgr().reset(2, -1);
+  v.getAssertionMgr().add(1, 0);
+  u8 bytes[uSpiritVision::SAVE_SIZE] = {};
+  cSaveBlock block(bytes, sizeof bytes);
+  v.saveState(block);
+  ASSERT_TRUE(uSpiritVision::checkState(cSaveBlockView(bytes, sizeof bytes)));
   struct Bad {
     const char* what;
     u32 offset;
     u32 value;
   };
   const Bad bads[] = {{"a kind past 6", 4, 7},
-                      {"a segment past the kind's three", 16, 3},
-                      {"a negative segment", 16, 0xffffffffu},
-                      {"nine assertions", 56 + 8, 9},
-                      {"an unknown mark", 56 + 12 + 8, 3}};
+                      {"a segment past the kind's three", 8, 3},
+                      {"a negative segment", 8, 0xffffffffu},
+                      {"a play state past 2", 0, 3},
+                      {"a panel selection of 10", 196, 10},
+                      {"nine assertions", 96, 9},
+                      {"a huge count", 96, 0x80000000u},
+                      {"an unknown mark", 100 + 8, 3}};
   for (const Bad& b : bads) {
     SCOPED_TRACE(b.what);
     u8 copy[sizeof bytes];
     std::copy(std::begin(bytes), std::end(bytes), copy);
     cSaveBlock(copy, sizeof copy).putU32(b.offset, b.value);
+    EXPECT_FALSE(uSpiritVision::checkState(cSaveBlockView(copy, sizeof copy)));
     uSpiritVision other;
+    other.mKind = 2;
+    other.mSegment = 1;
+    other.mPanelSelect = 4;
+    other.mAnswer = 3;
     EXPECT_FALSE(other.loadState(cSaveBlockView(copy, sizeof copy)));
-    EXPECT_EQ(other.getAssertionMgr().mAssertionNum, 0u);
+    EXPECT_EQ(other.mSegment, 1);
+    EXPECT_EQ(other.mPanelSelect, 4u);
+    EXPECT_EQ(other.mAnswer, 3);
+    EXPECT_EQ(other.mPlayState, uSpiritVision::RUN_IDLE);
   }
+  // A short block is refused too.
+  EXPECT_FALSE(uSpiritVision::checkState(cSaveBlockView(bytes, uSpiritVision::BLOCK_SIZE - 1)));
+  // Kind 5 has no table and keeps segment 0.
+  cSaveBlock(bytes, sizeof bytes).putU32(4, 5);
+  cSaveBlock(bytes, sizeof bytes).putU32(8, 0);
+  EXPECT_TRUE(uSpiritVision::checkState(cSaveBlockView(bytes, sizeof bytes)));
+  cSaveBlock(bytes, sizeof bytes).putU32(8, 1);
+  EXPECT_FALSE(uSpiritVision::checkState(cSaveBlockView(bytes, sizeof bytes)));
 }
 
 }  // namespace

@@ -468,12 +468,13 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     EXPECT_TRUE(m.restored());
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
-    // The puzzle box comes back once its set-up has made its model; the
-    // psycho display and the emotion scope restore over a few calls, one
-    // step each, once their units exist.
+    // The puzzle box comes back once its set-up has made its model, spirit
+    // vision once its set-up has made the segment's list; the psycho
+    // display and the emotion scope restore over a few calls, one step
+    // each, once their units exist.
     u32 calls = 1;
     for (; mpScenario->restoreUnit() && calls < 30; ++calls) gameFrame();
-    if (m.bit == 0x8000)
+    if (m.bit == 0x8000 || m.bit == 0x2000)
       EXPECT_EQ(calls, 2u);
     else
       EXPECT_LT(calls, m.bit == 0x800000 ? 30u : m.bit == 0x1000 ? 11u : 2u);

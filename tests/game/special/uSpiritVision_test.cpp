@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxDebugReport.h"
@@ -191,8 +192,62 @@ TEST(SpiritVisionQueries, PlayingMeansASkipOrAReplay) {
   EXPECT_FALSE(v.isPlaying());
   v.setPlayMode(uSpiritVision::PLAY_INVESTIGATE);
   EXPECT_FALSE(v.isPlaying()) << "the play itself";
-  v.startReplay(30);
-  EXPECT_TRUE(v.isPlaying());
+  ASSERT_TRUE(v.requestSkip(0, false));
+  EXPECT_TRUE(v.isPlaying()) << "a chapter skip";
+}
+
+}  // namespace
+
+namespace {
+
+std::string gPrinted;
+
+// The tutorial routines that answer the controller print its absence and
+// end, leaving the script's wait free to end; nothing else changes.
+TEST(SpiritVisionTutorial, ARoutineWithoutTheControllerEndsPrinted) {
+  struct Case {
+    s32 step;
+    const char* routine;
+    bool started;  // the start sequence ran first (it clears the answer)
+  };
+  const Case cases[] = {{4, "moveTutorialButtonSelect", false},
+                        {7, "moveTutorialSenseSelect", false},
+                        {8, "moveTutorialButtonSelect", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    uSpiritVision v;
+    v.mKind = 5;  // no movie: the start sequence of step 8 needs none
+    v.mAnswer = 2;
+    gPrinted.clear();
+    nativeSetDebugOutput([](int, const char* text) { gPrinted += text; });
+    v.startTutorial(c.step);
+    for (u32 i = 0; i < 10 && v.isExecute(); ++i) v.move();
+    nativeSetDebugOutput(nullptr);
+    const std::string printed = gPrinted;
+    EXPECT_FALSE(v.isExecute()) << "the routine ends";
+    EXPECT_FALSE(v.isTutorialExecute());
+    EXPECT_NE(printed.find(std::string("uSpiritVision::") + c.routine + "()"), std::string::npos) << printed;
+    EXPECT_EQ(v.mAnswer, c.started ? -1 : 2) << "no judgement";
+  }
+}
+
+// A positioned movie keeps play state 2, where nothing may operate, until
+// it is closed; the close gives the flag back.
+TEST(SpiritVisionTutorial, APositionedMovieIsNotOperable) {
+  sAppFlag flags;
+  uSpiritVision v;
+  v.positionMovie(80);
+  EXPECT_EQ(v.mTutorialFrame, 80u);
+  EXPECT_EQ(v.mPlayState, uSpiritVision::RUN_POSITIONED);
+  EXPECT_FALSE(v.isOperable());
+  v.move();
+  EXPECT_TRUE(sAppFlag::isSystemFlag(uSpiritVision::SHOW_SYS_FLAG));
+  v.closePositionedMovie();
+  v.move();
+  EXPECT_FALSE(v.isExecute());
+  EXPECT_EQ(v.mPlayState, uSpiritVision::RUN_IDLE);
+  EXPECT_EQ(v.mEnded, 1);
+  EXPECT_FALSE(sAppFlag::isSystemFlag(uSpiritVision::SHOW_SYS_FLAG));
 }
 
 }  // namespace

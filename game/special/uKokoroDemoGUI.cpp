@@ -278,8 +278,9 @@ void uKokoroDemoGUI::setNumber(s32 value) {
 void uKokoroDemoGUI::playGauge(s32 sequence) {
   if (mpInstNull) mpInstNull->setVisible(true);
   playSequence(u32(SEQ_GAUGE));
-  rewind(mpInstGauge, sequence);
+  // Off first: the new sequence's first frame may turn it on.
   mDemoFlags &= ~DEMO_COUNTING;
+  rewind(mpInstGauge, sequence);
 }
 
 bool uKokoroDemoGUI::isFlow(s32 id) const { return getFlow() && getFlow()->mId == u32(id); }
@@ -308,8 +309,7 @@ void uKokoroDemoGUI::moveOpening() {
       showSkip(isSkipOffered());
       setReady(false);
       playSequence(u32(SEQ_OPENING));
-      if (const sAppFade* f = sAppFade::get(); f && f->isScreenCovered(0))
-        if (uMasterFader* m = masterFader()) m->request(m->getColor(), 1.0f, 0.0f, kOpenFadeFrames);
+      if (uMasterFader* m = masterFader(); m && m->isCover()) m->request(m->getColor(), 1.0f, 0.0f, kOpenFadeFrames);
       setLayoutCamera(kCameraOpening);
       setState(STATE_OPENING, 1);
       return;
@@ -464,12 +464,13 @@ void uKokoroDemoGUI::onFlowEvent(s32 type, u32 value) {
 
 void uKokoroDemoGUI::onAnimationEvent(s32 instanceId, s32 animationId, u32 argument) {
   uDemoGUI::onAnimationEvent(instanceId, animationId, argument);
-  if (instanceId == 5 && argument == 3) {
+  // The type is the animation that holds the event, the kind its number.
+  if (animationId == 5 && argument == 3) {
     mDemoFlags &= ~DEMO_COUNTING;
     setNumber(s32(std::min(mTo, u32(NUMBER_MAX))));
-  } else if (instanceId == 5 && argument == 2) {
+  } else if (animationId == 5 && argument == 2) {
     mDemoFlags |= DEMO_COUNTING;
-  } else if (instanceId == 4 && argument == 1) {
+  } else if (animationId == 4 && argument == 1) {
     playSe(SE_OPENING);
   }
 }

@@ -5,6 +5,7 @@
 // and the oracle demo's command ending on its timeline's event.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -332,6 +333,87 @@ TEST_F(uKokoroDemoGUIPicture, TheNumberShowsItsDigitsAndHidesLeadingZeros) {
       EXPECT_EQ((std::vector<f32>(got.v, got.v + 4)), (std::vector<f32>(want.v, want.v + 4))) << i;
     }
     EXPECT_FALSE(demo()->getDigit(2)->isVisible());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text, char end) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = text.find(end, from)) != std::string::npos; from = at + 1) out.push_back(text.substr(from, at - from));
+  return out;
+}
+
+// The consoles' texts: type 0's hex lines, the text types' restart and cut,
+// and an empty console for a message object without a character width.
+TEST_F(uKokoroDemoGUIPicture, TheConsolesTexts) {
+  h.onGame([] {
+    Console& hex = demo()->getConsole(2);
+    hex.mLine = 3;
+    hex.build();
+    const std::vector<std::string> lines = linesOf(hex.getText(), '\n');
+    ASSERT_EQ(lines.size(), 5u);
+    for (u32 i = 0; i < 5; ++i) {
+      unsigned first = 0, a = 0, b = 0;
+      ASSERT_EQ(std::sscanf(lines[i].c_str(), "%4X %8X %8X", &first, &a, &b), 3) << lines[i];
+      EXPECT_EQ(lines[i].size(), 22u) << lines[i];
+      EXPECT_EQ(first, (3 + i) * 16 + 0x8000) << i;
+      EXPECT_LE(a, 255u);
+      EXPECT_LE(b, 255u);
+    }
+    EXPECT_EQ(hex.mLine, 4u);
+
+    Console& text = demo()->getConsole(1);
+    ASSERT_EQ(text.getLineLength(), 20u) << "width 320 over characters of 16";
+    struct Case {
+      s32 type;
+      u32 line;
+      const char* first;  // the first line, "" for a message the file lacks
+      u32 after;
+    };
+    const Case cases[] = {
+        {Console::TYPE_TEXT, 0, "SCOPE TRACE 04: CALI", 1},
+        {Console::TYPE_TEXT, 5, "SCOPE TRACE 09: CALI", 6},
+        {Console::TYPE_TEXT, 230, "", 231},                      // 244 does not pass 244: message 234
+        {Console::TYPE_TEXT, 231, "SCOPE TRACE 04: CALI", 1},   // 245 passes it: back to message 4
+        {Console::TYPE_TEXT_LATE, 59, "", 60},                   // message 309, not in the file
+        {Console::TYPE_TEXT_LATE, 60, "", 1},                    // 74 passes 73: back to message 250
+    };
+    for (const Case& c : cases) {
+      text.mType = c.type;
+      text.mLine = c.line;
+      text.build();
+      const std::vector<std::string> got = linesOf(text.getText(), '\r');
+      ASSERT_EQ(got.size(), 13u) << c.line;
+      EXPECT_EQ(got[0], c.first) << c.type << " " << c.line;
+      EXPECT_EQ(text.mLine, c.after) << c.type << " " << c.line;
+    }
+    text.mType = Console::TYPE_TEXT;
+
+    // No character width: no line length, an empty console.
+    text.mpMessage->setFontSize(KxSize{0, 16});
+    EXPECT_EQ(text.getLineLength(), 0u);
+    text.mLine = 0;
+    text.build();
+    EXPECT_STREQ(text.getText(), "");
+    text.mpMessage->setFontSize(KxSize{16, 16});
+
+    // Rebuilt once more than three frames have gone by.
+    text.mTime = 0.0f;
+    text.mLine = 0;
+    for (u32 i = 0; i < 3; ++i) text.update();
+    EXPECT_EQ(text.mLine, 0u);
+    text.update();
+    EXPECT_EQ(text.mLine, 1u);
+    EXPECT_FLOAT_EQ(text.mTime, 0.0f);
+    // Type 3 never changes.
+    Console none;
+    none.initialize(demo(), nullptr, Console::TYPE_NONE);
+    for (u32 i = 0; i < 5; ++i) none.update();
+    EXPECT_STREQ(none.getText(), "");
   });
 }
 

@@ -14,6 +14,7 @@
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uSkipGUI.h"
 #include "game/menu/sAppSaveData.h"
@@ -414,6 +415,35 @@ TEST_F(uKokoroDemoGUIPicture, TheConsolesTexts) {
     none.initialize(demo(), nullptr, Console::TYPE_NONE);
     for (u32 i = 0; i < 5; ++i) none.update();
     EXPECT_STREQ(none.getText(), "");
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// No drawing over a movie animation; its end turns story flag 1 off and
+// hides the skip button.
+TEST_F(uKokoroDemoGUIPicture, NotDrawnOverAMovieAndItsEndTidiesUp) {
+  h.onGame([] { sAppUnit::get()->createMovieAnime(0, true); });
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->isMovieAnimePlaying(); }, 200));
+  h.frames(2);
+  EXPECT_FALSE(h.onGameValue([] { return demo()->getTrans(); }));
+  h.onGame([] { sAppUnit::get()->deleteMovieAnime(); });
+  ASSERT_TRUE(h.waitUntil([] { return !sScenario::get()->isMovieAnimePlaying(); }, 200));
+  h.frames(2);
+  EXPECT_TRUE(h.onGameValue([] { return demo()->getTrans(); }));
+
+  h.onGame([] {
+    sAppFlag::get()->onFlag(0, 1);
+    sAppUnit::get()->setSkipGUIDisp(true);
+  });
+  h.frames(2);
+  h.onGame([] { sAppUnit::get()->deleteKokoroDemoGUI(); });
+  h.frames(3);
+  h.onGame([] {
+    EXPECT_FALSE(sAppFlag::isSystemFlag(1));
+    EXPECT_FALSE(skipGUI()->isActive());
   });
 }
 

@@ -37,6 +37,7 @@ const Sample kSamples[] = {
     {"movies", &writeSampleMovies},
     {"state machines", &writeSampleMachines},
     {"court demo timelines", &writeSampleCourtDemos},
+    {"oracle demo timeline", &writeSampleOracleDemo},
     {"scenes", &writeSampleScenes},
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"insight timelines", &writeSampleInsight},

@@ -140,6 +140,9 @@ class sAppSaveData : public sSavedataEx {
 
   u8 getNotice(Notice which) const { return mSystemBlock[which]; }
   void setNotice(Notice which, u8 value) { mSystemBlock[which] = value; }
+  // The emotion scope's opening has been played through once.
+  bool isKokoroOpeningSeen() const { return mSystemBlock[NOTICE_KOKORO] != 0; }
+  void setKokoroOpeningSeen(bool on) { mSystemBlock[NOTICE_KOKORO] = on ? 1 : 0; }
   bool isPlaySce0() const { return mSystemBlock[nSaveData::SYS_PLAY_SCE0] != 0; }
   void setPlaySce0(bool on) { mSystemBlock[nSaveData::SYS_PLAY_SCE0] = on ? 1 : 0; }
   // The costume (0-2) of playable character 0-2; 0 for another index.

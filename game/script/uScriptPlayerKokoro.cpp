@@ -43,30 +43,32 @@ void cmdDemoStart(Player* p, const cScriptCommand*) {
 }
 void routineDemoDone(Player* p) {
   const uKokoroDemoGUI* d = demo();
-  if (!d || d->isDone()) p->endExtendRoutine();
+  // An idle demo will not say ready any more: a layout without the event
+  // would hold the script for ever.
+  if (!d || d->isReady() || d->getState() == uKokoroDemoGUI::STATE_IDLE) p->endExtendRoutine();
 }
-void cmdDemoChange(Player*, const cScriptCommand*) {
-  if (uKokoroDemoGUI* d = demo()) d->requestChange(0);
+void cmdDemoResult(Player*, const cScriptCommand*) {
+  if (uKokoroDemoGUI* d = demo()) d->result(0);
 }
-// The demo steps that wait until the demo's routine is idle again.
-void waitDemoStep(Player* p) {
+// The demo states that wait until the demo is idle again.
+void waitDemoState(Player* p) {
   if (demo()) p->setExtendRoutine(0);
 }
-void cmdDemoChangeWait(Player* p, const cScriptCommand*) {
-  if (uKokoroDemoGUI* d = demo()) d->requestChange(1);
-  waitDemoStep(p);
+void cmdDemoResultWait(Player* p, const cScriptCommand*) {
+  if (uKokoroDemoGUI* d = demo()) d->result(1);
+  waitDemoState(p);
 }
-void cmdDemoMeter(Player* p, const cScriptCommand*) {
-  if (uKokoroDemoGUI* d = demo()) d->requestMeter(arg(p, 0), arg(p, 1), arg(p, 2));
-  waitDemoStep(p);
+void cmdDemoCount(Player* p, const cScriptCommand*) {
+  if (uKokoroDemoGUI* d = demo()) d->count(u32(arg(p, 0)), u32(arg(p, 1)), u32(arg(p, 2)));
+  waitDemoState(p);
 }
 void cmdDemoClose(Player* p, const cScriptCommand*) {
-  if (uKokoroDemoGUI* d = demo()) d->requestClose();
-  waitDemoStep(p);
+  if (uKokoroDemoGUI* d = demo()) d->close();
+  waitDemoState(p);
 }
 void routineDemoIdle(Player* p) {
   const uKokoroDemoGUI* d = demo();
-  if (!d || d->mStep == uKokoroDemoGUI::STEP_IDLE) p->endExtendRoutine();
+  if (!d || d->getState() == uKokoroDemoGUI::STATE_IDLE) p->endExtendRoutine();
 }
 
 void cmdStatement(Player* p, const cScriptCommand*) {
@@ -167,11 +169,11 @@ void cmdEnd(Player* p, const cScriptCommand*) {
 void uScriptPlayer::installKokoroCommands() {
   setHandler(402, cmdDemoStart);
   setRoutine(402, routineDemoDone);
-  setHandler(406, cmdDemoChange);
-  setHandler(407, cmdDemoChangeWait);
+  setHandler(406, cmdDemoResult);
+  setHandler(407, cmdDemoResultWait);
   setRoutine(407, routineDemoIdle);
   setHandler(414, cmdStatement);
-  setHandler(423, cmdDemoMeter);
+  setHandler(423, cmdDemoCount);
   setRoutine(423, routineDemoIdle);
   setHandler(437, cmdDemoClose);
   setRoutine(437, routineDemoIdle);

@@ -8,7 +8,6 @@
 // after that frame.
 #include <cstdio>
 
-#include "engine/gui/sGUI.h"
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppResource.h"
@@ -27,7 +26,6 @@ using Player = uScriptPlayer;
 
 constexpr const char* kSpiritArchive = "archive\\spirit_jpn";
 constexpr const char* kOracleArchive = "archive\\event9200_jpn";
-constexpr const char* kOracleTimeline = "scene\\event\\event9200\\event_9200_jpn";
 constexpr s32 kOraclePositions[] = {3, 15, 16, 17, 18, 19, 20, 21};
 constexpr s32 kPanelPlain = 1, kPanelOracle = 19, kPanelAssertion = 51;
 constexpr u32 kOracleNameTag = 10;
@@ -189,19 +187,17 @@ void routineOracle(Player* p) {
       silenceOracle(true);
       sAppUnit* units = sAppUnit::get();
       if (units && !units->isExistOracleDemo()) units->createOracleDemo();
-      if (uOracleDemo* demo = oracle()) {
-        char path[uOracleDemo::PATH_SIZE];
-        const sGUI* gui = sGUI::get();
-        if (!gui || !gui->replaceLanguagePath(path, kOracleTimeline, 0)) std::snprintf(path, sizeof path, "%s", kOracleTimeline);
-        demo->setScheduler(path);
-      }
+      if (uOracleDemo* demo = oracle()) demo->start();
       setPanelState(kPanelOracle);
       p->mRoutineNo = 2;
       return;
     }
     default: {
       const uOracleDemo* demo = oracle();
-      if (demo && !demo->mEnd) return;
+      if (demo && !demo->isOver()) return;
+      // A timeline without its end event would hold the script for ever.
+      if (demo && !demo->mEnd)
+        nativeDebugPrintf(KX_DEBUG_ERROR, "uOracleDemo: the timeline ended without its end event.\n");
       silenceOracle(false);
       p->mTalkChrID = 0;
       p->mTalkTextSE = 7;

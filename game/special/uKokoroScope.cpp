@@ -67,7 +67,7 @@ void setRenderMode(bool on) {
 }
 bool isDemoOpening() {
   const uKokoroDemoGUI* d = sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI);
-  return d && d->mStep == uKokoroDemoGUI::STEP_OPEN;
+  return d && d->getState() == uKokoroDemoGUI::STATE_OPENING;
 }
 // The touch pad is up in the controller's current state: shown or showing.
 bool isTouchPadUp(const uSubPanelCtrlGUI* c) {

@@ -1,25 +1,23 @@
 #pragma once
-// The oracle demo of spirit vision: a demo played from its timeline.
-// Not yet: the timeline itself; a started demo plays for PLAY_FRAMES and
-// then sets its end byte.
-#include "game/framework/uAppGUI.h"
+// The oracle scene's demo: the timeline of event 9200 played through the
+// demo base; the timeline's event 0 marks its end.
+#include "game/court/uDemoGUI.h"
 
-class uOracleDemo : public uAppGUI {
+class uOracleDemo : public uDemoGUI {
   KX_DECLARE_DTI(uOracleDemo)
  public:
-  static constexpr f32 PLAY_FRAMES = 10.0f;
-  static constexpr u32 PATH_SIZE = 64;
+  static constexpr const char* TIMELINE_PATH = "scene\\event\\event9200\\event_9200_jpn";
 
   uOracleDemo() = default;
 
-  void move() override;
-  // The timeline path; the demo plays from the next frame.
-  void setScheduler(const char* timeline);
-  bool isBusy() const { return !mEnd; }
-  const char* getTimeline() const { return mTimeline; }
+  // Loads the timeline in the current language and plays it from frame 0.
+  void start();
+  void onTimelineEvent(s32 value) override {
+    if (value == 0) mEnd = true;
+  }
+  // The script's wait ends here: the end event, or a timeline that could
+  // not be loaded or has played its last frame without sending it.
+  bool isOver() const { return mEnd || !hasTimeline() || isTimelineEnd(); }
 
-  char mTimeline[PATH_SIZE] = {};
-  f32 mPlayTime = 0.0f;
-  bool mPlaying = false;
-  u8 mEnd = 0;
+  bool mEnd = false;
 };

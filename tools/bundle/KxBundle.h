@@ -121,6 +121,8 @@ bool writeSampleCourtDemos(KxBundle& bundle);
 // The scenes of data/scenes: layout timelines, camera list info and the
 // archives of layouts and characters (KxSceneSample.h).
 bool writeSampleScenes(KxBundle& bundle);
+// The oracle demo's timeline and its archives "archive\event9200_<lang>".
+bool writeSampleOracleDemo(KxBundle& bundle);
 // The emotion scope's background timelines and archives (data/kokoro.txt).
 bool writeSampleKokoroScope(KxBundle& bundle);
 // The timelines and archives of a source in the form of data/kokoro.txt.

@@ -317,15 +317,13 @@ TEST_F(CharacterSeTest, TheRulesOfTheCallback) {
       {"a running demo step mutes",
        [](CharacterSeTest& t) {
          t.hub()->createKokoroDemoGUI();
-         t.hub()->getKokoroDemoGUI()->mStep = uKokoroDemoGUI::STEP_METER;
-         t.hub()->getKokoroDemoGUI()->mStepTime = 1e9f;
+         t.hub()->getKokoroDemoGUI()->result(0);  // stays until another command
        },
        0.0f, 0.0f},
       {"a running demo step spares character 4",
        [](CharacterSeTest& t) {
          t.hub()->createKokoroDemoGUI();
-         t.hub()->getKokoroDemoGUI()->mStep = uKokoroDemoGUI::STEP_METER;
-         t.hub()->getKokoroDemoGUI()->mStepTime = 1e9f;
+         t.hub()->getKokoroDemoGUI()->result(0);  // stays until another command
          t.actor->mId = 4;
        },
        22.5f, 0.5f},

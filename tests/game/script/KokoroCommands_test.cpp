@@ -21,23 +21,26 @@ sAppUnit* hub() { return sAppUnit::get(); }
 uKokoroScope* scope() { return sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope); }
 uKokoroDemoGUI* demo() { return sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI); }
 
-// The opening demo's steps: which wait, and what they leave in the demo.
+// The opening demo's states: which wait, and what they leave in the demo.
+// Without its layout every animation counts as ended.
 struct DemoStep {
   u32 id;
   std::vector<s32> args;
   bool waits;
-  u8 stepAfter;  // the demo's step once the text goes on
-  bool done;
+  u8 stateAfter;  // the demo's state once the text goes on
+  bool ready;
 };
+using D = uKokoroDemoGUI;
 const std::vector<DemoStep>& demoSteps() {
   static const std::vector<DemoStep> steps = {
-      {402, {0}, true, uKokoroDemoGUI::STEP_IDLE, true},
-      {402, {2}, true, uKokoroDemoGUI::STEP_IDLE, true},
-      {402, {3}, false, uKokoroDemoGUI::STEP_IDLE, false},
-      {406, {}, false, uKokoroDemoGUI::STEP_CHANGE, false},
-      {407, {}, true, uKokoroDemoGUI::STEP_IDLE, false},
-      {423, {1, 20, 80}, true, uKokoroDemoGUI::STEP_IDLE, false},
-      {437, {}, true, uKokoroDemoGUI::STEP_IDLE, false},
+      {402, {0}, true, D::STATE_IDLE, false},  // an opening that never says ready ends with its state
+      {402, {2}, true, D::STATE_IDLE, true},
+      {402, {3}, false, D::STATE_IDLE, false},
+      {406, {}, false, D::STATE_RESULT, false},  // result 0 stays
+      {407, {}, true, D::STATE_IDLE, false},
+      {423, {1, 20, 80}, true, D::STATE_IDLE, false},
+      {423, {8, 0, 100}, false, D::STATE_IDLE, false},  // no such counting kind
+      {437, {}, true, D::STATE_IDLE, false},
   };
   return steps;
 }
@@ -198,10 +201,10 @@ TEST_F(KokoroCommandsTest, TheOpeningDemosStepsAndWaits) {
     EXPECT_EQ(runLabel(labelAfterCases(DEMO_STEPS + n), 120, [&] { waited = waited || isWaiting(st.id); }), GOES_ON);
     EXPECT_EQ(waited, st.waits);
     ASSERT_NE(demo(), nullptr);
-    EXPECT_EQ(demo()->mStep, st.stepAfter);
-    EXPECT_EQ(demo()->isDone(), st.done);
-    if (st.id == 423) {
-      EXPECT_EQ((std::vector<s32>(demo()->mMeter, demo()->mMeter + 3)), st.args);
+    EXPECT_EQ(demo()->getState(), st.stateAfter);
+    EXPECT_EQ(demo()->isReady(), st.ready);
+    if (st.id == 423 && st.args[0] < 8) {
+      EXPECT_EQ((std::vector<s32>{s32(demo()->mCountKind), s32(demo()->mFrom), s32(demo()->mTo)}), st.args);
     }
   }
 }

@@ -472,7 +472,10 @@ TEST_F(PageEndTest, TheDemoPageEndWaitsForItsDemoThenForTheAdvance) {
       units->createTestimonyDemoGUI();
       ASSERT_TRUE(startLongTimeline(units->getTestimonyDemoGUI().get()));
     }
-    if (d == ORACLE) units->createOracleDemo();
+    if (d == ORACLE) {
+      units->createOracleDemo();
+      ASSERT_TRUE(startLongTimeline(units->getOracleDemo().get()));
+    }
     ctrl->setState(1);
     ASSERT_TRUE(player->setScript(0, 0, LABEL_DEMO, true));
     ASSERT_TRUE(toPageEnd());
@@ -484,7 +487,7 @@ TEST_F(PageEndTest, TheDemoPageEndWaitsForItsDemoThenForTheAdvance) {
     if (d == NONE) continue;
     const u32 logs = backlog()->mLogNum;
     if (d == TESTIMONY) units->getTestimonyDemoGUI()->setScheduler(nullptr);
-    if (d == ORACLE) static_cast<uOracleDemo*>(units->getSlot(sAppUnit::SLOT_OracleDemo))->mEnd = 1;
+    if (d == ORACLE) units->getOracleDemo()->setScheduler(nullptr);
     ASSERT_TRUE(toStep(1, 3));
     EXPECT_LE(framesToClear(3, kPad0), 3u);
     EXPECT_FALSE(units->isExistTestimonyDemoGUI());

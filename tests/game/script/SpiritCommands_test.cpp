@@ -12,6 +12,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "game/character/uCharacter.h"
+#include "game/character/uSceneCtrl.h"
 #include "game/framework/sAppFlag.h"
 #include "game/special/uOracleDemo.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
@@ -20,6 +21,7 @@
 #include "game/special/uSubPanelAssertionSelectGUI.h"
 #include "tests/game/script/CourtScriptFixture.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/CourtDemoFiles.h"
 
 namespace {
 
@@ -63,13 +65,22 @@ class SpiritCommandsTest : public CourtScriptFixture {
   // The change panel's layout, kind 0's texts and places, as the bundle has them.
   void writeFiles() override {
     CourtScriptFixture::writeFiles();
+    writeSilentTimeline();
     for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "UI/3_mg/37_sp/ios_sp_assertion.gui", "msg/spirit00_eng.gmd", "movie/hit/sp_00_00.mhd",
-                          "gui/font/kw2font.gfd",
+                          "gui/font/kw2font.gfd", "archive/event9200_eng.arc",
+                          "scene/event/event9200/event_9200_eng.sdl",
                           "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
       ASSERT_FALSE(bytes.empty()) << f;
       ASSERT_TRUE(writeNative(f, bytes)) << f;
     }
+  }
+  static constexpr const char* kSilentTimeline = "scene\\event\\test\\no_end";
+  static constexpr u32 kSilentFrames = 20;
+  void writeSilentTimeline() {
+    ASSERT_TRUE(writeNative("scene/event/test/no_end.sdl",
+                            CourtDemoFiles::demoTimeline(uSceneCtrl::DTI.getId(), kSilentFrames, {{5, 1}},
+                                                         sAppUnit::LINE_LAYOUT)));
   }
   void fresh() {
     resetStory();
@@ -355,7 +366,8 @@ TEST_F(SpiritCommandsTest, ThePanelShowsOneRowPerAssertion) {
   EXPECT_EQ(ctrl->getState(), 1);
 }
 
-// 539: the court positions fall silent while the demo plays and are given
+// 539: the court positions fall silent while the demo plays its timeline
+// (the bundle's, which sends its end event on its last frames) and are given
 // back with the message window when it has ended.
 TEST_F(SpiritCommandsTest, TheOracleDemo) {
   if (!render) GTEST_SKIP() << "no GL";
@@ -367,18 +379,54 @@ TEST_F(SpiritCommandsTest, TheOracleDemo) {
   EXPECT_TRUE(isWaiting(539));
   const uOracleDemo* demo = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
   ASSERT_NE(demo, nullptr);
-  EXPECT_STREQ(demo->getTimeline(), "scene\\event\\event9200\\event_9200_eng");
+  EXPECT_STREQ(demo->getTimelinePath(), "scene\\event\\event9200\\event_9200_eng");
+  EXPECT_TRUE(demo->hasTimeline());
+  EXPECT_FALSE(demo->mEnd);
   EXPECT_FALSE(c->isPlayable());
   EXPECT_EQ(ctrl->getState(), 19);
   player->mTalkChrID = 4;
   player->mTalkTextSE = 2;
   units->getMsgWndGUI()->setNameTag(3);
-  EXPECT_EQ(runOn(labelAfterCases(ORACLE), 60), GOES_ON);
+  bool ended = false;
+  EXPECT_EQ(runOn(labelAfterCases(ORACLE), 200,
+                  [&] {
+                    const uOracleDemo* d = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
+                    ended = ended || (d && d->mEnd);
+                  }),
+            GOES_ON);
+  EXPECT_TRUE(ended) << "ended by the event";
   EXPECT_TRUE(c->isPlayable());
   EXPECT_EQ(player->mTalkChrID, 0);
   EXPECT_EQ(player->mTalkTextSE, 7);
   EXPECT_EQ(units->getMsgWndGUI()->mNameTagID, 10u);
   EXPECT_EQ(ctrl->getState(), 1);
+}
+
+// The wait's end without the event: a timeline that never sends 0 is over
+// at its last frame, a missing one at once; event values other than 0 do
+// nothing.
+TEST_F(SpiritCommandsTest, TheOracleDemoWithoutItsEndEvent) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  units->createOracleDemo();
+  uOracleDemo* demo = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
+  ASSERT_NE(demo, nullptr);
+  ASSERT_TRUE(demo->loadScheduler(kSilentTimeline, false));
+  u32 frames = 0;
+  while (!demo->isOver() && frames < 100) step(), ++frames;
+  EXPECT_TRUE(demo->isOver());
+  EXPECT_FALSE(demo->mEnd) << "event 1 is not the end";
+  EXPECT_GE(frames, kSilentFrames - 2);
+  EXPECT_LE(frames, kSilentFrames + 2);
+  EXPECT_FALSE(demo->isBusy());
+
+  EXPECT_FALSE(demo->loadScheduler("scene\\event\\test\\missing", false));
+  EXPECT_FALSE(demo->hasTimeline());
+  EXPECT_TRUE(demo->isOver()) << "nothing to wait for";
+  demo->onTimelineEvent(0);
+  EXPECT_TRUE(demo->mEnd);
+  units->deleteOracleDemo();
+  step();
 }
 
 }  // namespace

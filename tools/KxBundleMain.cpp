@@ -54,6 +54,7 @@ const Sample kSamples[] = {
     {"world geometry files", &writeSampleGeometries},
     {"height fields", &writeSampleHeightFields},
     {"IK chains", &writeSampleIK},
+    {"light IK chains", &writeSampleTinyIK},
 };
 
 }  // namespace

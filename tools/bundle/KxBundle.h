@@ -164,3 +164,6 @@ bool writeSampleHeightFields(KxBundle& bundle);
 // The sample figure's IK chain "chara\sample\figure" (data/constraints/ik.xml;
 // KxIKSample.h).
 bool writeSampleIK(KxBundle& bundle);
+// The sample figure's light IK "chara\sample\figure" (data/constraints/tik.xml;
+// KxTinyIKSample.h).
+bool writeSampleTinyIK(KxBundle& bundle);

@@ -141,6 +141,14 @@ KxGuiBuilder& KxGuiBuilder::textureWithoutFile(u32 id, const std::string& name) 
   mTextures.push_back({id, name, {}, false, 0});
   return *this;
 }
+KxGuiBuilder& KxGuiBuilder::textureInverseSizeOf(const std::string& path, f32 inverseWidth, f32 inverseHeight) {
+  for (Texture& t : mTextures)
+    if (t.hasPath && t.path == path) {
+      t.inverseWidth = inverseWidth;
+      t.inverseHeight = inverseHeight;
+    }
+  return *this;
+}
 KxGuiBuilder& KxGuiBuilder::textureInverseSize(f32 inverseWidth, f32 inverseHeight) {
   if (!mTextures.empty()) {
     mTextures.back().inverseWidth = inverseWidth;

@@ -165,6 +165,8 @@ class KxGuiBuilder {
   KxGuiBuilder& textureWithoutFile(u32 id, const std::string& name);
   // The inverse texture size the last texture record carries (0 without).
   KxGuiBuilder& textureInverseSize(f32 inverseWidth, f32 inverseHeight);
+  // The same for every texture record of a file: the sampler's texel scale.
+  KxGuiBuilder& textureInverseSizeOf(const std::string& path, f32 inverseWidth, f32 inverseHeight);
   KxGuiBuilder& font(u32 id, const std::string& path);
   KxGuiBuilder& message(u32 id, const std::string& path);
   KxGuiBuilder& layoutRef(u32 id, const std::string& path);

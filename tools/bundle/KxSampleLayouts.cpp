@@ -14,6 +14,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/uGUI.h"
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxDefaultTextures.h"
 #include "tools/bundle/KxSourceLine.h"
 
 namespace {
@@ -781,6 +782,16 @@ bool writeSampleLayouts(KxBundle& bundle) {
         return kxParseLayoutSource(text, &layouts, error);
       }))
     return false;
+  // A layout's texture from the bundle's own list carries its size: the GUI
+  // samples by texel coordinates times the file's inverse size.
+  std::vector<KxDefaultTexture> textures;
+  if (!bundle.parseSource("textures.txt", [&](const std::string& text, std::string* error) {
+        return kxParseTextureList(text, &textures, error);
+      }))
+    return false;
+  for (KxSampleLayout& l : layouts)
+    for (const KxDefaultTexture& t : textures)
+      if (!t.cube) l.layout.textureInverseSizeOf(t.path, 1.0f / f32(t.width), 1.0f / f32(t.height));
   for (const KxSampleLayout& l : layouts) {
     const std::string bytes = l.layout.build();
     if (!bundle.writeResource(&rGUI::DTI, l.path.c_str(), bytes)) return false;

@@ -110,13 +110,15 @@ uSkipGUI* skipGUI() { return sAppUnit::findSlot<uSkipGUI>(sAppUnit::SLOT_SkipGUI
 u32 marker() { return sce()->mReg[kMarker]; }
 
 // Pixels of the digit texture on the screen (its texels all have red 230).
-u32 digitPixels(ScenarioHarness& h) {
+// The digit texture's cells are red 230 with green 16 + 32 x the digit: the
+// pixels of one digit (or of any, -1) on the screen.
+u32 digitPixels(ScenarioHarness& h, s32 digit = -1) {
   h.frames(3);
   s32 w = 0, ht = 0;
   const std::vector<u8> px = h.readScreen(&w, &ht);
   u32 n = 0;
   for (size_t i = 0; i + 3 < px.size(); i += 4)
-    if (std::abs(px[i] - 230) <= 6) ++n;
+    if (std::abs(px[i] - 230) <= 6 && (digit < 0 || std::abs(px[i + 1] - (16 + 32 * digit)) <= 6)) ++n;
   return n;
 }
 
@@ -319,13 +321,22 @@ TEST_F(uKokoroDemoGUIPicture, TheNumberShowsItsDigitsAndHidesLeadingZeros) {
   ASSERT_TRUE(h.waitUntil([] { return demo()->getState() == D::STATE_IDLE; }, 120));
   EXPECT_EQ(h.onGameValue([] { return demo()->getNumber(); }), 100);
   const u32 hundred = digitPixels(h);
+  const u32 hundredOnes = digitPixels(h, 1), hundredZeros = digitPixels(h, 0);
   h.onGame([] { demo()->setNumber(7); });
   const u32 seven = digitPixels(h);
+  const u32 sevenSevens = digitPixels(h, 7);
   h.onGame([] { demo()->setNumber(40); });
   const u32 forty = digitPixels(h);
+  const u32 fortyFours = digitPixels(h, 4), fortyZeros = digitPixels(h, 0);
   ASSERT_GT(seven, 0u);
   EXPECT_EQ(hundred, 3 * seven) << "three digits";
   EXPECT_EQ(forty, 2 * seven) << "two digits";
+  // Each digit shows its own cell of the texture.
+  EXPECT_EQ(sevenSevens, seven);
+  EXPECT_EQ(fortyFours, seven);
+  EXPECT_EQ(fortyZeros, seven);
+  EXPECT_EQ(hundredOnes, seven);
+  EXPECT_EQ(hundredZeros, 2 * seven);
   // Each digit object takes its digit's cell.
   h.onGame([] {
     for (u32 i = 0; i < 3; ++i) {

@@ -275,7 +275,9 @@ TEST_F(uKokoroScopeImageGUIView, ANextPageSlidesTheNewPictureInOverTwelveFrames)
     const f64 d = std::sqrt(dx * dx + dy * dy);
     EXPECT_LE(d, last + 0.5) << i;
     last = d;
-    if (i > first) EXPECT_GE(in[i].count + 50, in[i - 1].count) << "it grows while it comes in";
+    if (i > first) {
+      EXPECT_GE(in[i].count + 50, in[i - 1].count) << "it grows while it comes in";
+    }
     if (in[i].count > 0 && out[i].count > 0 && in[i].count < rest.count * 9 / 10) {
       ++both;
       const f64 ox = out[i].cx - rest.cx, oy = out[i].cy - rest.cy;

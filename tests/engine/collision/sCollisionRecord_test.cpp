@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/geometry/KxGeometry.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
 #include "tests/engine/collision/CollisionTestMatrix.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/DscBuilder.h"
 #include "tools/builders/SbcBuilder.h"
 
 namespace {
@@ -484,6 +490,107 @@ TEST(sCollisionRecord, SegmentProbeMissesFromBehindAndInThePlane) {
     EXPECT_EQ(info.mProbeRate == kMax, c.kind == 0);
   }
   mesh->release();
+}
+
+// ---- deformable-mesh triangles ----
+
+class SkinnedProbe : public kxtest::ModelUnitFixture {
+ protected:
+  void SetUp() override {
+    ModelUnitFixture::SetUp();
+    mpCollision = new sCollision();
+    kxtest::ModBuilder b;
+    b.joints = {kxtest::chainJoint(0, 255, 0)};
+    mpModel = load<rModel>(b, "model\\probe");
+    ASSERT_NE(mpModel, nullptr);
+  }
+  void afterUnits() override {
+    delete mpCollision;
+    mpCollision = nullptr;
+  }
+  sCollision* mpCollision = nullptr;
+  rModel* mpModel = nullptr;
+};
+
+struct SkinCase {
+  const char* name;
+  KxVector3 v[3];
+  bool partWithOverlap;  // names a table part while the contact distance is negative
+  s32 kind;
+};
+
+// Each triangle faces up and holds the probe's point, so only the skip keeps
+// it from being recorded.
+TEST_F(SkinnedProbe, DegenerateTrianglesAreSkippedByEveryStep) {
+  const SkinCase cases[] = {
+      {"a sound triangle", {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}}, false, 1},
+      // Each of the three rules alone: the others would let these pass.
+      {"an edge shorter than 2^-23", {{0, 0, 0}, {0, 0, 0.0003f}, {40, 0, 0.0003f}}, false, 0},
+      {"the first two edges parallel", {{0, 0, 0}, {100, 0, 0.01f}, {50, 0, 0}}, false, 0},
+      {"too little area", {{0, 0, 0}, {0, 0, 0.05f}, {0.05f, 0, 0}}, false, 0},
+      {"a part while overlapping", {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}}, true, 0},
+  };
+  kxtest::DscBuilder b;
+  b.joints.resize(1);
+  b.jointMap[0] = 0;
+  kxtest::DscGroup g;
+  for (const SkinCase& c : cases) {
+    const u16 base = u16(b.vertices.size());
+    for (const KxVector3& p : c.v) {
+      kxtest::DscVertex v;
+      v.pos = {p.x, p.y, p.z, 1};
+      v.joints = {0, 0, 0, 0};
+      v.weights = {1, 0, 0, 0};
+      b.vertices.push_back(v);
+    }
+    g.triangles.push_back(u32(b.triangles.size()));
+    b.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+  }
+  b.groups.push_back(g);
+  auto* owner = new uModel;
+  units->addUnit(0, owner, 0);
+  owner->setModel(mpModel);
+  auto* mesh = new uDynamicSbc;
+  units->addUnit(1, mesh, 0);
+  mesh->setOwner(owner, load<rDynamicSbc>(b, "model\\probe_dsc"));
+  ASSERT_TRUE(mesh->isBuilt());
+  gameFrame();
+  mpCollision->update();
+  ASSERT_TRUE(mesh->isUpdated());
+
+  const SbcPart part{};
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    const SkinCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    SbcInfo hit;
+    hit.mSkinned = 1;
+    hit.mpSkinMesh = mesh;
+    hit.mTriangleIndex = i;
+    if (c.partWithOverlap) hit.mpPart = &part;
+    KxVector3 v[3];
+    ASSERT_TRUE(mpCollision->getCandidateVertices(hit, v));
+    const KxVector3 n = mpCollision->getCandidateNormal(hit);
+    const KxVector3 at = v[0] + (v[1] - v[0]) * 0.25f + (v[2] - v[0]) * 0.25f;
+    const KxLineSegment down{at + KxVector3{0, 1, 0}, at - KxVector3{0, 1, 0}};
+    ASSERT_TRUE(Info::testProbeTriangle(down, v, n, nullptr));  // the geometry alone would hit
+
+    Param param = segmentProbe(down.p0, down.p1);
+    Info segment;
+    segment.mpParam = &param;
+    if (c.partWithOverlap) segment.mBestOverlap = -0.5f;
+    segment.setProbeSegmentDirect(nullptr);
+    EXPECT_EQ(segment.recordSegmentHit(hit), u32(c.kind));
+    EXPECT_EQ(segment.mExtKind, c.kind);
+    EXPECT_EQ(segment.recordExtendedHit(hit), 0u);  // nothing nearer the second time
+
+    param = sphereProbe(at + KxVector3{0, 2, 0}, 0.5f, {0, -2, 0});
+    Info sphere;
+    sphere.mpParam = &param;
+    if (c.partWithOverlap) sphere.mBestOverlap = -0.5f;
+    sphere.setProbeSphereDirect(nullptr);
+    EXPECT_EQ(sphere.recordSphereHit(hit), u32(c.kind));
+    EXPECT_EQ(sphere.mExtKind, c.kind);
+  }
 }
 
 // ---- the bundle's probe course, moved ----

@@ -738,6 +738,7 @@ class sCollision : public cSystem {
     // The triangle's vertices and normal in its mesh's space; false for a
     // candidate that is gone or a degenerate one that every step skips.
     bool readTriangle(const SbcInfo& hit, KxVector3* vertices, KxVector3* normal) const;
+    u32 recordExtendedTriangle(const SbcInfo& hit, const KxVector3* vertices, const KxVector3& normal);
     void storeProbe(s32 kind, const KxPlane& plane, f32 rate, const SbcInfo& hit);
     void storeExt(s32 kind, const KxPlane& plane, f32 rate, const SbcInfo& hit);
     void finishResult(const SbcInfo& hit, s32* kind, KxPlane* plane) const;

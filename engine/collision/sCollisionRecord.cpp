@@ -227,20 +227,31 @@ u32 Info::recordSegmentHit(const SbcInfo& hit) {
   const sCollision* system = sCollision::get();
   u32 result = 0;
   ProbeHit h;
-  if (testProbeTriangle(*mpProbeSeg, v, n, &h) && h.mRate < mProbeRate) {
+  const bool crossed = testProbeTriangle(*mpProbeSeg, v, n, &h);
+  if (crossed && h.mRate < mProbeRate) {
     result = system->getSurfaceKind(system->getHitAttribute(hit), n.y);
     storeProbe(s32(result), planeThrough(n, v[0]), h.mRate, hit);
   }
-  // The extended probe once: a second test of the same segment cannot be nearer.
-  recordExtendedHit(hit);
+  // The extended probe once (a second test of the same segment cannot be
+  // nearer); without a movement it is the probe, whose test is done.
+  if (mpMove) {
+    recordExtendedTriangle(hit, v, n);
+  } else if (crossed && h.mRate < mExtRate) {
+    const u32 kind = result ? result : system->getSurfaceKind(system->getHitAttribute(hit), n.y);
+    storeExt(s32(kind), planeThrough(n, v[0]), h.mRate, hit);
+  }
   return result;
 }
 
 u32 Info::recordExtendedHit(const SbcInfo& hit) {
-  KxLineSegment extended;
-  if (!getExtendedProbe(&extended)) return 0;
   KxVector3 v[3], n;
   if (!readTriangle(hit, v, &n)) return 0;
+  return recordExtendedTriangle(hit, v, n);
+}
+
+u32 Info::recordExtendedTriangle(const SbcInfo& hit, const KxVector3* v, const KxVector3& n) {
+  KxLineSegment extended;
+  if (!getExtendedProbe(&extended)) return 0;
   ProbeHit h;
   if (!testProbeTriangle(extended, v, n, &h) || !(h.mRate < mExtRate)) return 0;
   const sCollision* system = sCollision::get();
@@ -279,7 +290,7 @@ u32 Info::recordSphereHit(const SbcInfo& hit) {
       }
     }
   }
-  recordExtendedHit(hit);
+  recordExtendedTriangle(hit, v, n);
   return result;
 }
 

@@ -108,6 +108,35 @@ TEST(sCollisionRecord, AdjustPositionStartsFromItsArgumentsAndEachStepResets) {
   EXPECT_EQ(info.mFlag[2], 0);
 }
 
+TEST(sCollisionRecord, HitDirectionTurnsWithTheHitMeshAndStaysUnit) {
+  const KxMatrix turned = turn(1.5707964f, {10, 0, 0});
+  KxMatrix scaled = KxMatrix::IDENTITY;
+  scaled.m[0][0] = scaled.m[1][1] = scaled.m[2][2] = 3;
+  struct {
+    const char* name;
+    const KxMatrix* matrix;
+    KxVector3 dir, world;
+  } const cases[] = {
+      {"no transform", nullptr, {2, 0, 0}, {2, 0, 0}},
+      {"a quarter turn", &turned, {1, 0, 0}, {0, 0, -1}},
+      {"a scaled mesh", &scaled, {0, 0.5f, 0}, {0, 1, 0}},
+      {"too short to scale", &scaled, {0, 1e-8f, 0}, {0, 3e-8f, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    S::ScrCollisionInfoFind find;
+    find.mReverseDir = c.dir;
+    if (c.matrix) {
+      find.mHit.mHasTransform = 1;
+      find.mHit.mpWorldMatrix = c.matrix;
+    }
+    const KxVector3 d = find.getHitDirWorld();
+    EXPECT_NEAR(d.x, c.world.x, 1e-6f);
+    EXPECT_NEAR(d.y, c.world.y, 1e-9f + std::fabs(c.world.y) * 1e-6f);
+    EXPECT_NEAR(d.z, c.world.z, 1e-6f);
+  }
+}
+
 // ---- kinds ----
 
 struct KindCase {

@@ -591,16 +591,34 @@ class sCollision : public cSystem {
     f32 mFraction = 0;
   };
   struct HitList;
+  // The query records: one per query, on the query's stack; nothing in them
+  // outlives it. The casts' working fields keep their names: mHit is the hit
+  // record, mHitFound that a hit was kept, mNodeHit a hit on a geometry item,
+  // mBestFraction and mSecondBest the two ordering keys, mReverseDir the
+  // reversed query direction, mBestOverlap the contact distance at the start
+  // and mCastMargin the skin (sCollisionRecord.cpp).
   class ScrCollisionInfoBase : public KxObject {
     KX_DECLARE_DTI(ScrCollisionInfoBase)
    public:
+    ScrCollisionInfoBase() = default;
+    ScrCollisionInfoBase(const KxVector3& start, const KxVector3& move) : mStart(start), mEnd(start + move) {}
     KxVector3 mStart, mEnd;
     const KxGeometry* mpWorldShape = nullptr;
     KxGeometry* mpShape = nullptr;
+    // The movement the running traversal uses; the extended probe reads its y.
+    const KxVector3* mpMove = nullptr;
   };
   class ScrCollisionInfo : public ScrCollisionInfoBase {
     KX_DECLARE_DTI(ScrCollisionInfo)
    public:
+    ScrCollisionInfo() = default;
+    ScrCollisionInfo(const KxVector3& start, const KxVector3& move, const KxGeometry* shape, KxGeometry* work)
+        : ScrCollisionInfoBase(start, move) {
+      mpWorldShape = shape;
+      mpShape = work;
+      mWorldVector = move;
+    }
+    ~ScrCollisionInfo() override { mHit.reset(); }
     SbcInfo mHit;
     u8 mHitFound = 0;
     u8 mNodeHit = 0;
@@ -619,6 +637,12 @@ class sCollision : public cSystem {
   class ScrCollisionInfoFind : public ScrCollisionInfo {
     KX_DECLARE_DTI(ScrCollisionInfoFind)
    public:
+    ScrCollisionInfoFind() = default;
+    ScrCollisionInfoFind(const KxVector3& start, const KxVector3& move, const KxGeometry* shape, KxGeometry* work,
+                         TriangleInfo* out)
+        : ScrCollisionInfo(start, move, shape, work), mpResult(out) {}
+    // The reversed query direction in world space, unit unless shorter than 2^-23.
+    KxVector3 getHitDirWorld() const;
     TriangleInfo* mpResult = nullptr;
   };
   // Built on ScrCollisionInfo, so its record names that parent and its own size.
@@ -630,26 +654,103 @@ class sCollision : public cSystem {
   class ScrCollisionInfoCastConvex : public ScrCollisionInfoFind {
     KX_DECLARE_DTI(ScrCollisionInfoCastConvex)
    public:
+    ScrCollisionInfoCastConvex() = default;
+    ScrCollisionInfoCastConvex(const KxVector3& start, const KxVector3& move, const KxGeometry* shape,
+                               KxGeometry* work, TriangleInfo* out, f32 skin)
+        : ScrCollisionInfoFind(start, move, shape, work, out), mCastMargin(skin) {}
+    // Before each slide step of a move.
+    void beginStep();
     f32 mBestTime = 3.4028235e38f;     // the current contact's distance
     f32 mBestOverlap = 3.4028235e38f;  // below the largest float once an exact hit is kept
     u8 mOppositeDir = 0;
-    f32 mCastMargin = 0;
+    f32 mCastMargin = 0.01f;
+    f32 mContactDist2 = 3.4028235e38f;
+    u8 mContactKept = 0;
+    u8 mFlag[4] = {0, 0, 0, 1};
   };
+  // A sweep that carries a ground and ceiling probe (the parameter's segment
+  // or sphere) and records the nearest probe hits with their surface kinds:
+  // the first result along the probe, the second along the extended probe.
   class ScrCollisionInfoAdjustPosition : public ScrCollisionInfoCastConvex {
     KX_DECLARE_DTI(ScrCollisionInfoAdjustPosition)
    public:
-    struct ProbeResult {
-      u32 mCode = 0;
-      f32 mDistance = 3.4028235e38f;
-      KxPlane mPlane;
+    // What a probe-triangle test gives.
+    struct ProbeHit {
+      KxVector3 mPos, mDir;
+      f32 mRate = 0;
     };
-    u8 mFlatFloor = 0;
-    const void* mpProbe = nullptr;
-    ProbeResult mProbe[2];
-    u8 mStop = 0;
-    u8 mPrevWall = 0;
-    KxPlane mWallPlane, mPrevWallPlane;
-    SbcInfo mProbeCandidate[2];
+    ScrCollisionInfoAdjustPosition() = default;
+    ScrCollisionInfoAdjustPosition(const KxVector3& start, const KxVector3& move, const KxGeometry* shape,
+                                   KxGeometry* work, TriangleInfo* out, u8 collisionKind, f32 skin, f32 skin2)
+        : ScrCollisionInfoCastConvex(start, move, shape, work, out, 0.01f), mSkin2(skin2),
+          mCollisionKind(collisionKind) {
+      mCastMargin = skin;
+    }
+    ~ScrCollisionInfoAdjustPosition() override {
+      mProbeInfo.reset();
+      mExtInfo.reset();
+    }
+
+    // The probe in the space of the mesh `hit` names; the box, when given,
+    // grows to hold it. The direct forms use the parameter's own probe.
+    void setProbeSegment(const SbcInfo& hit, KxAABB* box);
+    void setProbeSegmentDirect(KxAABB* box);
+    void setProbeSphere(const SbcInfo& hit, KxAABB* box);
+    void setProbeSphereDirect(KxAABB* box);
+    bool isSphereProbe() const { return mpParam && mpParam->isSphereProbe(); }
+    const KxSphere& getSphere() const { return mpParam->getSphere(); }
+    const KxVector3& getSweep() const { return mpParam->getSweep(); }
+    bool getExtendedProbe(KxLineSegment* out) const;
+    // One-sided: only a segment entering the front face hits.
+    static bool testProbeTriangle(const KxLineSegment& segment, const KxVector3* vertices, const KxVector3& normal,
+                                  ProbeHit* out);
+    // The per-candidate steps; each gives the first result's kind or 0.
+    u32 recordSegmentHit(const SbcInfo& hit);
+    u32 recordSphereHit(const SbcInfo& hit);
+    u32 recordExtendedHit(const SbcInfo& hit);
+    // mHit names a geometry item whose convex shape is `shape`.
+    u32 recordShapeHit(const KxGeometry* shape);
+    // The pending results in world space.
+    void finish();
+
+    f32 mSkin2 = 0;
+    u8 mCollisionKind = 0;
+    KxLineSegment mProbeSeg;
+    const KxLineSegment* mpProbeSeg = nullptr;
+    KxSphere mProbeSphere;
+    KxVector3 mProbeSweep;
+    const KxSphere* mpProbeSphere = nullptr;
+    const KxVector3* mpProbeSweep = nullptr;
+    s32 mProbeKind = 0;
+    KxPlane mProbePlane;
+    f32 mProbeRate = 3.4028235e38f;
+    u8 mProbePending = 0;
+    s32 mExtKind = 0;
+    KxPlane mExtPlane;
+    f32 mExtRate = 3.4028235e38f;
+    u8 mExtPending = 0;
+    u8 mWork[3] = {0, 0, 0};
+    KxVector3 mWorkVector;
+    SbcInfo mProbeInfo;
+    SbcInfo mExtInfo;
+
+   private:
+    // The triangle's vertices and normal in its mesh's space; false for a
+    // candidate that is gone or a degenerate one that every step skips.
+    bool readTriangle(const SbcInfo& hit, KxVector3* vertices, KxVector3* normal) const;
+    u32 recordExtendedTriangle(const SbcInfo& hit, const KxVector3* vertices, const KxVector3& normal);
+    void storeProbe(s32 kind, const KxPlane& plane, f32 rate, const SbcInfo& hit);
+    void storeExt(s32 kind, const KxPlane& plane, f32 rate, const SbcInfo& hit);
+    void finishResult(const SbcInfo& hit, s32* kind, KxPlane* plane) const;
+  };
+  class ScrCollisionInfoGetAreaPoly : public ScrCollisionInfo {
+    KX_DECLARE_DTI(ScrCollisionInfoGetAreaPoly)
+   public:
+    KxGeomOBB mBox;
+    u32 mWord[2] = {0, 0};
+  };
+  class ScrCollisionInfoOriginal : public ScrCollisionInfo {
+    KX_DECLARE_DTI(ScrCollisionInfoOriginal)
   };
   class ScrCollisionInfoPreTraverse : public ScrCollisionInfo {
     KX_DECLARE_DTI(ScrCollisionInfoPreTraverse)
@@ -952,8 +1053,14 @@ class sCollision : public cSystem {
   u32 castLineSegment(const KxLineSegment& segment, bool bothSides, TriangleInfo* out, TraverseParam* walk,
                       WalkFn fn);
   void setSegmentCallbacks(TraverseParam* walk, const Param& param, bool bothSides);
-  // The class of a hit from its attribute word and world normal's y.
-  u32 classifyHit(u32 attribute, f32 ny) const;
+  // The surface kind of a hit from its attribute word and world normal's y.
+  u32 getSurfaceKind(u32 attribute, f32 ny) const;
+  u32 classifyHit(u32 attribute, f32 ny) const { return getSurfaceKind(attribute, ny); }
+  // As the surface kind for a tie of equal rates: 0 (never replaces) for an
+  // ignored hit or a floor, 2 for mask 1 and 4 for mask 2.
+  u32 getTieKind(u32 attribute, f32 ny) const;
+  // The attribute word of a hit (a height-field cell's own).
+  u32 getHitAttribute(const SbcInfo& hit) const { return hitAttribute(hit); }
   u32 testSegmentQuad(ScrCollisionInfo* info, SbcInfo* candidate);
   u32 testSegmentQuadFront(ScrCollisionInfo* info, SbcInfo* candidate);
   u32 testSegmentTriangle(ScrCollisionInfo* info, SbcInfo* candidate);

@@ -1041,8 +1041,10 @@ KxGeomAABB* sCollision::getSweepBox(const ScrCollisionInfo* sweep, u32 level, bo
       const KxSphere& s = static_cast<const KxGeomSphere*>(sweep->mpWorldShape)->mSphere;
       box = pointBox({s.x, s.y, s.z});
       grow(&box, KxVector3{s.x, s.y, s.z} + m);
-      box.minpos = box.minpos - KxVector3{s.r, s.r, s.r};
-      box.maxpos = box.maxpos + KxVector3{s.r, s.r, s.r};
+      // A skin beyond the radius, so a triangle the sphere grazes stays a candidate.
+      const f32 r = s.r + 0.01f;
+      box.minpos = box.minpos - KxVector3{r, r, r};
+      box.maxpos = box.maxpos + KxVector3{r, r, r};
       break;
     }
     case KX_GEOM_CAPSULE: {
@@ -1051,8 +1053,9 @@ KxGeomAABB* sCollision::getSweepBox(const ScrCollisionInfo* sweep, u32 level, bo
       grow(&box, c.p1);
       grow(&box, c.p0 + m);
       grow(&box, c.p1 + m);
-      box.minpos = box.minpos - KxVector3{c.r, c.r, c.r};
-      box.maxpos = box.maxpos + KxVector3{c.r, c.r, c.r};
+      const f32 r = c.r + 0.001f;
+      box.minpos = box.minpos - KxVector3{r, r, r};
+      box.maxpos = box.maxpos + KxVector3{r, r, r};
       break;
     }
     default: return nullptr;

@@ -169,15 +169,6 @@ u32 sCollision::castLineSegment(const KxLineSegment& segment, bool bothSides, Tr
   return result;
 }
 
-u32 sCollision::classifyHit(u32 a, f32 ny) const {
-  if (a & mFloorAttrMask) return 0x81;
-  if (a & (mSlopeAttrMask | mWallAttrMask)) return (a & mSlopeAttrMask) ? 0x102 : 0x204;
-  if (ny > mFloorCos) return 1;
-  if (ny > mWallCos) return 2;
-  if (ny > 0 || ny >= mCeilingSin) return 4;
-  return 8;
-}
-
 // ---- the working segment ----
 
 void sCollision::beginSegmentLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {

@@ -575,8 +575,8 @@ TEST_F(QueryTest, ScratchShapesMoveByTheOffsetAndStopAtTheSixthLevel) {
   sweep.mWorldVector = {10, 0, 0};
   KxGeomAABB* box = mpSystem->getSweepBox(&sweep, 0, false);
   ASSERT_NE(box, nullptr);
-  EXPECT_FLOAT_EQ(box->mAABB.minpos.x, -3);
-  EXPECT_FLOAT_EQ(box->mAABB.maxpos.x, 15);
+  EXPECT_FLOAT_EQ(box->mAABB.minpos.x, -3.01f);  // radius + 0.01
+  EXPECT_FLOAT_EQ(box->mAABB.maxpos.x, 15.01f);
   EXPECT_EQ(mpSystem->getSweepBox(&sweep, 6, false), nullptr);
 }
 

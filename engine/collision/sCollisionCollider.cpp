@@ -334,8 +334,7 @@ void sCollision::NodeList::onContact(ObjectNode* a, ObjectNode* b, u32 i, u32 j,
   // Penetration arrives as a positive depth.
   KxGeomContact c = *contact;
   c.mDistance = -c.mDistance;
-  if (record->mpReceiver && record->mContactCallback)
-    (record->mpReceiver->*record->mContactCallback)(a, b, i, j, &c, record->mUserWord);
+  record->notifyContact(b, i, j, &c);
   record->notify(0, b, &c);
   if (b->getDTI()->isKindOf(&Node::DTI)) static_cast<Node*>(b)->callContactCallback(1, a, record->mUserWord, &c);
 }

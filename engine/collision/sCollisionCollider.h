@@ -46,6 +46,9 @@ class sCollision::ActiveNodeInfo : public KxObject {
   void notify(u32 event, nCollision::cCollisionNodeObject* other, KxGeomContact* contact) {
     if (mpReceiver && mHitCallback) (mpReceiver->*mHitCallback)(event, mpNode, other, contact, mUserWord);
   }
+  void notifyContact(nCollision::cCollisionNodeObject* other, u32 i, u32 j, KxGeomContact* contact) {
+    if (mpReceiver && mContactCallback) (mpReceiver->*mContactCallback)(mpNode, other, i, j, contact, mUserWord);
+  }
 
   nCollision::cCollisionNodeObject* mpNode = nullptr;
   KxObject* mpReceiver = nullptr;

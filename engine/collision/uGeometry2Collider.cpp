@@ -202,10 +202,10 @@ void uGeometry2Collider::move() {
   const u32 function =
       !param || mFlgUseResourceActiveUseFunctionID ? mDefaultActiveUseFunctionID : param->getActiveUseFunctionID();
   sCollision::Collider& collider = system->getCollider();
-  if (active)
-    collider.registContactNode(&mColliderNode, type, this,
-                               static_cast<sCollision::ActiveNodeInfo::ContactCallback>(&uGeometry2Collider::onContact),
-                               0, function);
+  if (active) {
+    const auto callback = static_cast<sCollision::ActiveNodeInfo::ContactCallback>(&uGeometry2Collider::onContact);
+    collider.registContactNode(&mColliderNode, type, this, callback, 0, function);
+  }
   if (passive) collider.registNode(&mColliderNode, type);
 }
 

@@ -252,6 +252,10 @@ TEST(ZoneLayoutInstance, AnObjectFileRebuildsElementsAndManagers) {
   cZoneLayout layout(res);
   layout.mIndex = 4;
   layout.mWorldOffset = KxVector3(1, 2, 3);
+  // What points into the resource is not written: a file makes its own
+  // objects for such references, which nothing would own.
+  for (u32 i = 0; i < layout.getElementNum(); ++i) layout.getElement(i)->mpContentsPool = nullptr;
+  layout.getGroupManager(0)->mpResourceGroupManager = nullptr;
   std::unique_ptr<cZoneLayout> back = kxtest::throughObjectFile(layout);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->mIndex, 4u);

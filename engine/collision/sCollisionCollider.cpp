@@ -76,6 +76,7 @@ void sCollision::ActiveNodeInfo::set(ObjectNode* node, KxObject* receiver, HitCa
   mPairCallback = pair;
   mUserWord = user;
   mMode = mode;
+  mContactCallback = nullptr;
 }
 
 // ---- node list ----
@@ -328,11 +329,12 @@ struct sCollision::NodeList::SearchContext {
   bool passed;
 };
 
-void sCollision::NodeList::onContact(ObjectNode* a, ObjectNode* b, u32, u32, KxGeomContact* contact, void* user) {
+void sCollision::NodeList::onContact(ObjectNode* a, ObjectNode* b, u32 i, u32 j, KxGeomContact* contact, void* user) {
   auto* record = static_cast<ActiveNodeInfo*>(user);
   // Penetration arrives as a positive depth.
   KxGeomContact c = *contact;
   c.mDistance = -c.mDistance;
+  record->notifyContact(b, i, j, &c);
   record->notify(0, b, &c);
   if (b->getDTI()->isKindOf(&Node::DTI)) static_cast<Node*>(b)->callContactCallback(1, a, record->mUserWord, &c);
 }
@@ -499,6 +501,23 @@ void sCollision::Collider::registActiveNode(ObjectNode* node, u32 groupMask, KxO
     if (!list) continue;
     ActiveNodeInfo* r = list->takeActiveRecord(slot);
     r->set(node, receiver, hit, filter, pair, user, mode);
+    list->mActiveArray[slot].push_back(r);
+  }
+  node->resetSetup();
+}
+
+void sCollision::Collider::registContactNode(ObjectNode* node, u32 groupMask, KxObject* receiver,
+                                             ActiveNodeInfo::ContactCallback contact, u32 user, u32 mode) {
+  if (!node || isReset()) return;
+  const u32 slot = getThreadSlot();
+  const SlotGuard guard(mpSlotMutex, slot);
+  for (u32 g = 0; g < getGroupNum(); ++g) {
+    if (!(groupMask & (1u << g))) continue;
+    NodeList* list = currentList(g);
+    if (!list) continue;
+    ActiveNodeInfo* r = list->takeActiveRecord(slot);
+    r->set(node, receiver, nullptr, nullptr, nullptr, user, mode);
+    r->mContactCallback = contact;
     list->mActiveArray[slot].push_back(r);
   }
   node->resetSetup();

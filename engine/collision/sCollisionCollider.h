@@ -36,11 +36,18 @@ class sCollision::ActiveNodeInfo : public KxObject {
                                             nCollision::cCollisionNodeObject* other, u32 user);
   using PairCallback = bool (KxObject::*)(nCollision::cCollisionNodeObject* node,
                                           nCollision::cCollisionNodeObject* other, u32 i, u32 j, u32 user);
+  // A contact with the element indices on both sides (i in the registered node).
+  using ContactCallback = void (KxObject::*)(nCollision::cCollisionNodeObject* node,
+                                             nCollision::cCollisionNodeObject* other, u32 i, u32 j,
+                                             KxGeomContact* contact, u32 user);
 
   void set(nCollision::cCollisionNodeObject* node, KxObject* receiver, HitCallback hit, FilterCallback filter,
            PairCallback pair, u32 user, u32 mode);
   void notify(u32 event, nCollision::cCollisionNodeObject* other, KxGeomContact* contact) {
     if (mpReceiver && mHitCallback) (mpReceiver->*mHitCallback)(event, mpNode, other, contact, mUserWord);
+  }
+  void notifyContact(nCollision::cCollisionNodeObject* other, u32 i, u32 j, KxGeomContact* contact) {
+    if (mpReceiver && mContactCallback) (mpReceiver->*mContactCallback)(mpNode, other, i, j, contact, mUserWord);
   }
 
   nCollision::cCollisionNodeObject* mpNode = nullptr;
@@ -50,6 +57,8 @@ class sCollision::ActiveNodeInfo : public KxObject {
   PairCallback mPairCallback = nullptr;
   u32 mUserWord = 0;
   u32 mMode = 1;
+  // Called with each contact before event 0; set() clears it.
+  ContactCallback mContactCallback = nullptr;
 };
 
 // A persistent active registration.
@@ -169,6 +178,9 @@ class sCollision::Collider : public KxObject {
   void registActiveNode(nCollision::cCollisionNodeObject* node, u32 groupMask, KxObject* receiver,
                         ActiveNodeInfo::HitCallback hit, ActiveNodeInfo::FilterCallback filter = nullptr,
                         ActiveNodeInfo::PairCallback pair = nullptr, u32 user = 0, u32 mode = 1);
+  // registActiveNode whose receiver also hears each contact with its element indices.
+  void registContactNode(nCollision::cCollisionNodeObject* node, u32 groupMask, KxObject* receiver,
+                         ActiveNodeInfo::ContactCallback contact, u32 user = 0, u32 mode = 1);
   void testNode(nCollision::cCollisionNodeObject* node, u32 groupMask, u32 listIndex, KxObject* receiver,
                 ActiveNodeInfo::HitCallback hit, ActiveNodeInfo::FilterCallback filter = nullptr,
                 ActiveNodeInfo::PairCallback pair = nullptr, u32 user = 0, u32 mode = 1);

@@ -105,7 +105,7 @@ TEST(ZoneLayout, UpdateKeepsDynamicElementsInTheTreeAndRestoresTheOthers) {
   layout.update();
   ASSERT_NE(layout.getLeaf(0), nullptr);
   EXPECT_EQ(layout.getLeaf(1), nullptr);
-  EXPECT_EQ(layout.getDynamicTree().getLeafNum(), 1u);
+  EXPECT_EQ(layout.getLeafNum(), 1u);
   // The dynamic element moves and its leaf follows; the static one is put back.
   moving->mpShapeInfo->offset({100, 0, 0});
   fixed->mpShapeInfo->offset({0, 30, 0});
@@ -116,7 +116,7 @@ TEST(ZoneLayout, UpdateKeepsDynamicElementsInTheTreeAndRestoresTheOthers) {
   moving->mIsEnable = false;
   layout.update();
   EXPECT_EQ(layout.getLeaf(0), nullptr);
-  EXPECT_EQ(layout.getDynamicTree().getLeafNum(), 0u);
+  EXPECT_EQ(layout.getLeafNum(), 0u);
 }
 
 TEST(ZoneLayout, WithoutAResourceUpdateDoesNothing) {

@@ -78,7 +78,7 @@ TEST_F(ZoneLayoutRoad, LayoutFollowsItsShapesMovesWithTheWorldAndGoesWithTheRese
       }
     });
   }
-  EXPECT_EQ(layout->getDynamicTree().getLeafNum(), kShapeNum / 2);
+  EXPECT_EQ(layout->getLeafNum(), kShapeNum / 2);
 
   mpGame->run([&] { mpMain->shiftOrigin({1, 2, 3}, {}); });
   mpGame->run([&] { mpMain->shiftOrigin({1, 0, 0}, {}); });

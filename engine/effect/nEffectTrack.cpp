@@ -175,6 +175,10 @@ auto floatKeys(const u8* keys, u32 keySize, const f32 draw[D]) {
   };
 }
 
+// Four channels in one register.
+using Lanes = f32 __attribute__((vector_size(16)));
+using IntLanes = s32 __attribute__((vector_size(16)));
+
 // A key's colour under the draw, channel by channel.
 u32 keyColor(const u8* key, bool single, u32 draw) {
   const u32 c0 = kxRead32(key + 4);
@@ -198,7 +202,8 @@ KeySearch findKeyFrame(u32 count, const u8* keys, u32 keySize, bool loop, u32 fr
 
 KeySearchFixed findKeyFrameFixed(u32 count, const u8* keys, u32 keySize, bool loop, u32 frame) {
   return search<KeySearchFixed>(count, keys, keySize, loop, frame, [](KeySearchFixed& r, u32 into, u32 width) {
-    r.t = u32((u64(into) * 256u) / width);
+    // INTO lies below WIDTH: a narrow division serves where 256 INTO fits.
+    r.t = width < (1u << 24) ? into * 256u / width : u32((u64(into) * 256u) / width);
   });
 }
 
@@ -258,17 +263,23 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   u32 p[4];
   f32 k;
   if (m == MODE_FOUR_KEY && fourKeyWindow(s.index, n, loop, p, &k)) {
-    // The four channels side by side: each lane runs the channel's own cubic.
+    // The four channels side by side in one register: each lane runs the
+    // channel's own cubic, the same sums and products as the scalar form.
     auto lanes = [&](u32 key) {
-      const u32 c = color(key);
-      return KxVector4(f32(c & 0xff), f32((c >> 8) & 0xff), f32((c >> 16) & 0xff), f32(c >> 24));
+      const u8* at = keys + size_t(key) * KEY_COLOR;
+      const u32 c0 = kxRead32(at + 4);
+      const IntLanes a = {s32(c0 & 0xff), s32((c0 >> 8) & 0xff), s32((c0 >> 16) & 0xff), s32(c0 >> 24)};
+      if (single) return __builtin_convertvector(a, Lanes);
+      const u32 c1 = kxRead32(at + 8);
+      const IntLanes z = {s32(c1 & 0xff), s32((c1 >> 8) & 0xff), s32((c1 >> 16) & 0xff), s32(c1 >> 24)};
+      return __builtin_convertvector((a + ((s32(draw) * (z - a)) >> 8)) & 0xff, Lanes);
     };
-    // The cubic's coefficients and value as `KxCubicCurve4` has them, kept in registers.
-    KxVector4 c[4];
+    // The cubic's coefficients and value as `KxCubicCurve4` has them.
+    Lanes c[4];
     nKxCurve::cubicCoefficients(lanes(p[0]), lanes(p[1]), lanes(p[2]), lanes(p[3]), c);
     const f32 x = k + f32(s.t) / 256.0f;
-    const KxVector4 r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
-    v[0] = r.x, v[1] = r.y, v[2] = r.z, v[3] = r.w;
+    const Lanes r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
+    for (u32 a = 0; a < 4; ++a) v[a] = r[a];
   } else {
     blend<4>(n, loop, m, s.index, f32(s.t) / 256.0f, value, v);
   }

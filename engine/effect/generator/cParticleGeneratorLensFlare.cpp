@@ -31,14 +31,6 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::toFixed;
 
-void prefetchNext(const cParticle* p) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 128);
-  }
-}
-
 using nParticleHelper::lerp;
 
 void put16(u8* v, u32 at, u32 value) {
@@ -134,7 +126,7 @@ bool cParticleGeneratorLensFlare::updateParticles() {
   const u32 order = u32(mOrientWord >> 16) & 0xf, axis = u32(mOrientWord >> 20) & 0xf;
   u32 visited = 0;
   for (cParticle* base = mpLiveHead; base;) {
-    prefetchNext(base);
+    prefetchNext(base, 2);
     ++visited;
     auto* p = static_cast<cLensFlareParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
@@ -260,7 +252,7 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
   const u64 textureBits = u64(prim->mTextureIndex & 0x3ff) << 16;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 2);
     if (isHiddenByLod(base, lodMask)) continue;
     auto* p = static_cast<cLensFlareParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();

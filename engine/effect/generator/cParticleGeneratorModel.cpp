@@ -554,12 +554,7 @@ bool cParticleGeneratorModel::stepParticle(cModelParticle* p) {
 
 bool cParticleGeneratorModel::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepParticle(static_cast<cModelParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cModelParticle>(0, [this](cModelParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
       auto* p = static_cast<cModelParticle*>(base);

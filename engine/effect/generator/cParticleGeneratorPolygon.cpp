@@ -37,14 +37,6 @@ using nParticleHelper::toFixed;
 using nParticleHelper::lerp;
 using nParticleHelper::normalised;
 
-
-void prefetchNext(const cParticle* p, u32 lines) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 u32 offsetIn(const cParticle* p, const void* field) {
   return u32(reinterpret_cast<const u8*>(field) - reinterpret_cast<const u8*>(p));
 }
@@ -272,13 +264,7 @@ bool cParticleGeneratorAxisPolygon::stepParticle(cParticle* base) {
 }
 
 void cParticleGeneratorPolygon::runPolygonUpdates(bool lite) {
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
-    ++n;
-    p = stepParticle(p) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cParticle>(3, [this](cParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(p, &static_cast<cPolygonParticle*>(p)->colour[p->current()]);
   }

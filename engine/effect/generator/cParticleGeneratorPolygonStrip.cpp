@@ -31,13 +31,6 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 
-void prefetchNext(const cParticle* p) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < 4; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 }  // namespace
 
 bool cParticleGeneratorPolygonStrip::setup(uEffect* unit, u32 entry, u32 serial) {
@@ -98,7 +91,7 @@ void cParticleGeneratorPolygonStrip::hook() {
   const bool local = lineEmitterLocal() && mpUnit && mpUnit->getDeltaTimeRate() > 1.0f;
   const u32 k = local ? std::min(n, mpUnit->getStepCount()) : 0;
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 4);
     auto* p = static_cast<cStripParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
     for (u32 edge = 0; edge < 2; ++edge) {
@@ -281,13 +274,7 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
 
 bool cParticleGeneratorPolygonStrip::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 visited = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p);
-    ++visited;
-    p = stepStrip(static_cast<cStripParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(visited);
+  stepLive<cStripParticle>(4, [this](cStripParticle* p) { return stepStrip(p); });
   if (getDrawNibble() && mpUnit)
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cStripParticle*>(p));
   if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
@@ -436,7 +423,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
   const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 4);
     if (isHiddenByLod(base, lodMask)) continue;
     auto* p = static_cast<cStripParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();

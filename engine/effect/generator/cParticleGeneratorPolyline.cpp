@@ -343,12 +343,7 @@ bool cParticleGeneratorPolyline::stepRibbon(cPolylineParticle* p, bool lite) {
 }
 
 void cParticleGeneratorPolyline::runRibbonUpdates(bool lite) {
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepRibbon(static_cast<cPolylineParticle*>(p), lite) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cPolylineParticle>(0, [this, lite](cPolylineParticle* p) { return stepRibbon(p, lite); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cPolylineParticle*>(p), false);
   }

@@ -289,12 +289,7 @@ bool cParticleGeneratorPrimModel::stepParticle(cPrimModelParticle* p) {
 
 bool cParticleGeneratorPrimModel::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepParticle(static_cast<cPrimModelParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cPrimModelParticle>(0, [this](cPrimModelParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit)
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cPrimModelParticle*>(p));
   // The facing directions turn with the particles' own matrices, the current state only.

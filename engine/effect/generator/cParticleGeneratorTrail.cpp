@@ -271,12 +271,7 @@ bool cParticleGeneratorTrail::stepTrail(cTrailParticle* p) {
 
 bool cParticleGeneratorTrail::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepTrail(static_cast<cTrailParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cTrailParticle>(0, [this](cTrailParticle* p) { return stepTrail(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cTrailParticle*>(p), false);
   }

@@ -38,15 +38,7 @@ void put16(u8* v, u32 at, u32 value) {
   std::memcpy(v + at, &w, 2);
 }
 
-// Colour bytes blended by the 0-256 weight.
-u32 blendBytes(u32 a, u32 b, s32 i) {
-  u32 c = 0;
-  for (u32 k = 0; k < 4; ++k) {
-    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
-    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
-  }
-  return c;
-}
+using nParticleHelper::blendBytes;
 
 f32 lifeOf(const u8* record) {
   if (!record) return 1.0f;

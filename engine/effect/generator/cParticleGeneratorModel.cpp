@@ -187,11 +187,8 @@ void cParticleGeneratorModel::initPatternAndPart(cModelParticle* p) {
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
 
   // 1. The texture pattern.
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->patternFrame[0];
-  slots.frame[1] = &p->patternFrame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->patternFrame[0], &p->patternFrame[1]},
+                                             &p->patternRandom};
   cPatternStart s;
   p->layerMask = 0;
   bool table = false;

@@ -124,11 +124,7 @@ bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitIn
   u32* c = &mRandomIndex2;
   // Pattern, mirror and, without a pattern table, the UV scroll.
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->patternRandom};
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   p->uvScrollAt = 0;
   const u32 scrollAt = mDraw.u32at(Q::UV_SCROLL);

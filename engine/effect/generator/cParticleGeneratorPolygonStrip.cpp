@@ -150,11 +150,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   p->stripWord = u64(word & 0xff) << 40 | u64((word >> 16) & 0xff) << 48 | u64((word >> 8) & 0xf) << 56;
   p->pivot = mDraw.f32at(D_PIVOT);
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->patternFrame[0];
-  slots.frame[1] = &p->patternFrame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->patternFrame[0], &p->patternFrame[1]},
+                                             &p->patternRandom};
   nParticleHelper::setupPatternStrip(p, slots, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
   initShaderParam(p);
   // Head colour.
@@ -285,18 +282,12 @@ bool cParticleGeneratorPolygonStrip::updateParticles() {
 
 namespace {
 
+using nParticleHelper::blendBytes;
 using nParticleHelper::lerp;
+
 f32 dist(const KxVector3& a, const KxVector3& b) {
   const KxVector3 d = a - b;
   return std::sqrt(d.dot(d));
-}
-u32 blendBytes(u32 a, u32 b, s32 i) {
-  u32 c = 0;
-  for (u32 k = 0; k < 4; ++k) {
-    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
-    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
-  }
-  return c;
 }
 // The colour at F along the band: per channel, rounded down.
 u32 gradient(u32 head, u32 tail, f32 f) {

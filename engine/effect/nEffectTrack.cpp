@@ -1,5 +1,7 @@
 #include "engine/effect/nEffectTrack.h"
 
+#include <cstring>
+
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxCurve.h"
 
@@ -17,7 +19,7 @@ u32 nextKey(u32 i, u32 n, bool loop) { return loop ? (i + 1 < n - 1 ? i + 1 : 0)
 // The search's two shared steps; `between` takes the index of the key
 // before the frame and the two frame differences.
 template <class R, class Between>
-R search(u32 n, const u8* keys, u32 keySize, bool loop, u32 frame, Between between) {
+[[gnu::always_inline]] inline R search(u32 n, const u8* keys, u32 keySize, bool loop, u32 frame, Between between) {
   R r;
   if (n <= 1) return r;
   const u32 first = keyFrame(keys, keySize, 0), last = keyFrame(keys, keySize, n - 1);
@@ -178,6 +180,14 @@ auto floatKeys(const u8* keys, u32 keySize, const f32 draw[D]) {
 // Four channels in one register.
 using Lanes = f32 __attribute__((vector_size(16)));
 using IntLanes = s32 __attribute__((vector_size(16)));
+using ByteLanes = u8 __attribute__((vector_size(4)));
+
+// A stored colour's four bytes, lowest first, one a lane.
+IntLanes byteLanes(const u8* at) {
+  ByteLanes b;
+  std::memcpy(&b, at, sizeof b);
+  return __builtin_convertvector(b, IntLanes);
+}
 
 // A key's colour under the draw, channel by channel.
 u32 keyColor(const u8* key, bool single, u32 draw) {
@@ -267,11 +277,9 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
     // channel's own cubic, the same sums and products as the scalar form.
     auto lanes = [&](u32 key) {
       const u8* at = keys + size_t(key) * KEY_COLOR;
-      const u32 c0 = kxRead32(at + 4);
-      const IntLanes a = {s32(c0 & 0xff), s32((c0 >> 8) & 0xff), s32((c0 >> 16) & 0xff), s32(c0 >> 24)};
+      const IntLanes a = byteLanes(at + 4);
       if (single) return __builtin_convertvector(a, Lanes);
-      const u32 c1 = kxRead32(at + 8);
-      const IntLanes z = {s32(c1 & 0xff), s32((c1 >> 8) & 0xff), s32((c1 >> 16) & 0xff), s32(c1 >> 24)};
+      const IntLanes z = byteLanes(at + 8);
       return __builtin_convertvector((a + ((s32(draw) * (z - a)) >> 8)) & 0xff, Lanes);
     };
     // The cubic's coefficients and value as `KxCubicCurve4` has them.

@@ -1,5 +1,7 @@
 #include "engine/effect/nEffectTrack.h"
 
+#include <cstring>
+
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxCurve.h"
 
@@ -17,7 +19,7 @@ u32 nextKey(u32 i, u32 n, bool loop) { return loop ? (i + 1 < n - 1 ? i + 1 : 0)
 // The search's two shared steps; `between` takes the index of the key
 // before the frame and the two frame differences.
 template <class R, class Between>
-R search(u32 n, const u8* keys, u32 keySize, bool loop, u32 frame, Between between) {
+[[gnu::always_inline]] inline R search(u32 n, const u8* keys, u32 keySize, bool loop, u32 frame, Between between) {
   R r;
   if (n <= 1) return r;
   const u32 first = keyFrame(keys, keySize, 0), last = keyFrame(keys, keySize, n - 1);
@@ -175,6 +177,18 @@ auto floatKeys(const u8* keys, u32 keySize, const f32 draw[D]) {
   };
 }
 
+// Four channels in one register.
+using Lanes = f32 __attribute__((vector_size(16)));
+using IntLanes = s32 __attribute__((vector_size(16)));
+using ByteLanes = u8 __attribute__((vector_size(4)));
+
+// A stored colour's four bytes, lowest first, one a lane.
+IntLanes byteLanes(const u8* at) {
+  ByteLanes b;
+  std::memcpy(&b, at, sizeof b);
+  return __builtin_convertvector(b, IntLanes);
+}
+
 // A key's colour under the draw, channel by channel.
 u32 keyColor(const u8* key, bool single, u32 draw) {
   const u32 c0 = kxRead32(key + 4);
@@ -198,7 +212,8 @@ KeySearch findKeyFrame(u32 count, const u8* keys, u32 keySize, bool loop, u32 fr
 
 KeySearchFixed findKeyFrameFixed(u32 count, const u8* keys, u32 keySize, bool loop, u32 frame) {
   return search<KeySearchFixed>(count, keys, keySize, loop, frame, [](KeySearchFixed& r, u32 into, u32 width) {
-    r.t = u32((u64(into) * 256u) / width);
+    // INTO lies below WIDTH: a narrow division serves where 256 INTO fits.
+    r.t = width < (1u << 24) ? into * 256u / width : u32((u64(into) * 256u) / width);
   });
 }
 
@@ -258,17 +273,21 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   u32 p[4];
   f32 k;
   if (m == MODE_FOUR_KEY && fourKeyWindow(s.index, n, loop, p, &k)) {
-    // The four channels side by side: each lane runs the channel's own cubic.
+    // The four channels side by side in one register: each lane runs the
+    // channel's own cubic, the same sums and products as the scalar form.
     auto lanes = [&](u32 key) {
-      const u32 c = color(key);
-      return KxVector4(f32(c & 0xff), f32((c >> 8) & 0xff), f32((c >> 16) & 0xff), f32(c >> 24));
+      const u8* at = keys + size_t(key) * KEY_COLOR;
+      const IntLanes a = byteLanes(at + 4);
+      if (single) return __builtin_convertvector(a, Lanes);
+      const IntLanes z = byteLanes(at + 8);
+      return __builtin_convertvector((a + ((s32(draw) * (z - a)) >> 8)) & 0xff, Lanes);
     };
-    // The cubic's coefficients and value as `KxCubicCurve4` has them, kept in registers.
-    KxVector4 c[4];
+    // The cubic's coefficients and value as `KxCubicCurve4` has them.
+    Lanes c[4];
     nKxCurve::cubicCoefficients(lanes(p[0]), lanes(p[1]), lanes(p[2]), lanes(p[3]), c);
     const f32 x = k + f32(s.t) / 256.0f;
-    const KxVector4 r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
-    v[0] = r.x, v[1] = r.y, v[2] = r.z, v[3] = r.w;
+    const Lanes r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
+    for (u32 a = 0; a < 4; ++a) v[a] = r[a];
   } else {
     blend<4>(n, loop, m, s.index, f32(s.t) / 256.0f, value, v);
   }

@@ -374,6 +374,25 @@ class cParticleGenerator : public cParticleManager {
     const u64 v = std::min<u64>(getVisitedNum() + u64(n), 0xffff);
     mCountWord = (mCountWord & ~(0xffffull << 16)) | v << 16;
   }
+  // The next particle's first LINES cache lines, fetched while this one is worked on.
+  static void prefetchNext(const cParticle* p, u32 lines) {
+    if (const cParticle* n = p->mpNext) {
+      const char* at = reinterpret_cast<const char*>(n);
+      for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
+    }
+  }
+  // The types' step pass: each live particle stepped in list order, those
+  // whose step ends them freed, all of them counted.
+  template <class T, class Step>
+  void stepLive(u32 lines, Step step) {
+    u32 n = 0;
+    for (cParticle* p = mpLiveHead; p;) {
+      prefetchNext(p, lines);
+      ++n;
+      p = step(static_cast<T*>(p)) ? p->mpNext : freeParticle(p);
+    }
+    countVisited(n);
+  }
   // ---- emission
   void setEmitState(u32 s) { setModeField(56, 0xff, s); }
   void setEmitCountdown(u32 v) { mEmitWord = (mEmitWord & ~(0xffffull << 16)) | u64(v & 0xffff) << 16; }

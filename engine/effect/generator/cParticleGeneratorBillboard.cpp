@@ -37,14 +37,6 @@ using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
 
-// The next live particle's record is fetched while this one is worked on.
-void prefetchNext(const cParticle* p, u32 lines) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ shared parts
@@ -237,14 +229,10 @@ bool cParticleGeneratorBillboard::updateBillboards(bool lite) {
   u32 live = 0;
   if (!advanceParticles(&live)) return false;
   if (skipsUndrawnStep(live)) return true;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
+  stepLive<cBillboardParticle>(3, [this, lite](cBillboardParticle* p) {
     prefetchRecords(p->mpNext);
-    ++n;
-    p = stepBillboard(static_cast<cBillboardParticle*>(p), lite) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+    return stepBillboard(p, lite);
+  });
   hookValues<cBillboardParticle>();
   if (!lite && getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;
@@ -338,13 +326,7 @@ bool cParticleGeneratorSizeBillboard::stepSizeBillboard(cSizeBillboardParticle* 
 
 bool cParticleGeneratorSizeBillboard::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
-    ++n;
-    p = stepSizeBillboard(static_cast<cSizeBillboardParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cSizeBillboardParticle>(3, [this](cSizeBillboardParticle* p) { return stepSizeBillboard(p); });
   hookValues<cSizeBillboardParticle>();
   if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;

@@ -58,16 +58,7 @@ bool cParticleGeneratorCustom::initParticle(cParticle* base, cParticleEmitInfo* 
 
 bool cParticleGeneratorCustom::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    if (const cParticle* next = p->mpNext) {
-      const char* at = reinterpret_cast<const char*>(next);
-      for (u32 i = 0; i < 4; ++i) __builtin_prefetch(at + 128 * i);
-    }
-    ++n;
-    p = mpUnit && mpUnit->updateCustomParticle(this, p) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cParticle>(4, [this](cParticle* p) { return mpUnit && mpUnit->updateCustomParticle(this, p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
       auto* c = static_cast<cCustomParticle*>(p);

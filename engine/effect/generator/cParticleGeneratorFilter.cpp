@@ -32,13 +32,6 @@ f32 fadeField(const cFadeRecord& f, u32 at) {
   return v;
 }
 
-void prefetchNext(const cParticle* p, u32 lines) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 }  // namespace
 
 bool cParticleGeneratorFilter::setup(uEffect* unit, u32 entry, u32 serial) {

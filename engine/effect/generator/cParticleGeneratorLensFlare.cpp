@@ -31,14 +31,6 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::toFixed;
 
-void prefetchNext(const cParticle* p) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 128);
-  }
-}
-
 using nParticleHelper::lerp;
 
 void put16(u8* v, u32 at, u32 value) {
@@ -46,15 +38,7 @@ void put16(u8* v, u32 at, u32 value) {
   std::memcpy(v + at, &w, 2);
 }
 
-// Colour bytes blended by the 0-256 weight.
-u32 blendBytes(u32 a, u32 b, s32 i) {
-  u32 c = 0;
-  for (u32 k = 0; k < 4; ++k) {
-    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
-    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
-  }
-  return c;
-}
+using nParticleHelper::blendBytes;
 
 f32 lifeOf(const u8* record) {
   if (!record) return 1.0f;
@@ -134,7 +118,7 @@ bool cParticleGeneratorLensFlare::updateParticles() {
   const u32 order = u32(mOrientWord >> 16) & 0xf, axis = u32(mOrientWord >> 20) & 0xf;
   u32 visited = 0;
   for (cParticle* base = mpLiveHead; base;) {
-    prefetchNext(base);
+    prefetchNext(base, 2);
     ++visited;
     auto* p = static_cast<cLensFlareParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
@@ -260,7 +244,7 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
   const u64 textureBits = u64(prim->mTextureIndex & 0x3ff) << 16;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 2);
     if (isHiddenByLod(base, lodMask)) continue;
     auto* p = static_cast<cLensFlareParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();

@@ -113,12 +113,7 @@ bool cParticleGenerator::stepLinePair(T* p, u32 tailTrack, const cLineShapeParam
 template <class T, class Step>
 bool cParticleGenerator::updateLinePairs(Step step) {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = step(static_cast<T*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<T>(0, step);
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
       T* line = static_cast<T*>(p);

@@ -187,11 +187,8 @@ void cParticleGeneratorModel::initPatternAndPart(cModelParticle* p) {
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
 
   // 1. The texture pattern.
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->patternFrame[0];
-  slots.frame[1] = &p->patternFrame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->patternFrame[0], &p->patternFrame[1]},
+                                             &p->patternRandom};
   cPatternStart s;
   p->layerMask = 0;
   bool table = false;
@@ -554,12 +551,7 @@ bool cParticleGeneratorModel::stepParticle(cModelParticle* p) {
 
 bool cParticleGeneratorModel::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepParticle(static_cast<cModelParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cModelParticle>(0, [this](cModelParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
       auto* p = static_cast<cModelParticle*>(base);

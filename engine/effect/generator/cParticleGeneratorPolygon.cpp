@@ -37,14 +37,6 @@ using nParticleHelper::toFixed;
 using nParticleHelper::lerp;
 using nParticleHelper::normalised;
 
-
-void prefetchNext(const cParticle* p, u32 lines) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 u32 offsetIn(const cParticle* p, const void* field) {
   return u32(reinterpret_cast<const u8*>(field) - reinterpret_cast<const u8*>(p));
 }
@@ -132,11 +124,7 @@ bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitIn
   u32* c = &mRandomIndex2;
   // Pattern, mirror and, without a pattern table, the UV scroll.
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->patternRandom};
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   p->uvScrollAt = 0;
   const u32 scrollAt = mDraw.u32at(Q::UV_SCROLL);
@@ -272,13 +260,7 @@ bool cParticleGeneratorAxisPolygon::stepParticle(cParticle* base) {
 }
 
 void cParticleGeneratorPolygon::runPolygonUpdates(bool lite) {
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
-    ++n;
-    p = stepParticle(p) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cParticle>(3, [this](cParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(p, &static_cast<cPolygonParticle*>(p)->colour[p->current()]);
   }

@@ -31,13 +31,6 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 
-void prefetchNext(const cParticle* p) {
-  if (const cParticle* n = p->mpNext) {
-    const char* at = reinterpret_cast<const char*>(n);
-    for (u32 i = 0; i < 4; ++i) __builtin_prefetch(at + 128 * i);
-  }
-}
-
 }  // namespace
 
 bool cParticleGeneratorPolygonStrip::setup(uEffect* unit, u32 entry, u32 serial) {
@@ -98,7 +91,7 @@ void cParticleGeneratorPolygonStrip::hook() {
   const bool local = lineEmitterLocal() && mpUnit && mpUnit->getDeltaTimeRate() > 1.0f;
   const u32 k = local ? std::min(n, mpUnit->getStepCount()) : 0;
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 4);
     auto* p = static_cast<cStripParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
     for (u32 edge = 0; edge < 2; ++edge) {
@@ -157,11 +150,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   p->stripWord = u64(word & 0xff) << 40 | u64((word >> 16) & 0xff) << 48 | u64((word >> 8) & 0xf) << 56;
   p->pivot = mDraw.f32at(D_PIVOT);
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->patternFrame[0];
-  slots.frame[1] = &p->patternFrame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->patternFrame[0], &p->patternFrame[1]},
+                                             &p->patternRandom};
   nParticleHelper::setupPatternStrip(p, slots, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
   initShaderParam(p);
   // Head colour.
@@ -281,13 +271,7 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
 
 bool cParticleGeneratorPolygonStrip::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 visited = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p);
-    ++visited;
-    p = stepStrip(static_cast<cStripParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(visited);
+  stepLive<cStripParticle>(4, [this](cStripParticle* p) { return stepStrip(p); });
   if (getDrawNibble() && mpUnit)
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cStripParticle*>(p));
   if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
@@ -298,49 +282,61 @@ bool cParticleGeneratorPolygonStrip::updateParticles() {
 
 namespace {
 
+using nParticleHelper::blendBytes;
 using nParticleHelper::lerp;
+
 f32 dist(const KxVector3& a, const KxVector3& b) {
   const KxVector3 d = a - b;
   return std::sqrt(d.dot(d));
-}
-u32 blendBytes(u32 a, u32 b, s32 i) {
-  u32 c = 0;
-  for (u32 k = 0; k < 4; ++k) {
-    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
-    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
-  }
-  return c;
 }
 // The colour at F along the band: per channel, rounded down.
 u32 gradient(u32 head, u32 tail, f32 f) {
   const s32 w = kxSaturate<s32>(f * 256.0f);
   u32 c = 0;
+#pragma GCC unroll 4
   for (u32 k = 0; k < 4; ++k) {
     const s32 h = s32(head >> 8 * k & 0xff), t = s32(tail >> 8 * k & 0xff);
     c |= u32(std::clamp(h + (((t - h) * w) >> 8), 0, 255)) << 8 * k;
   }
   return c;
 }
-void put16(u8* v, u32 at, u32 value) {
-  const u16 w = u16(value);
-  std::memcpy(v + at, &w, 2);
-}
-// The cubic through P(m-1) .. P(m+2) at parameter 1 + k / S.
-KxVector3 cubicAt(const KxVector3 q[4], f32 x) {
+// The cubic through P(m-1) .. P(m+2): its coefficients once a segment, then
+// its value at each parameter 1 + k / S.
+void cubicOf(const KxVector3 q[4], KxVector3 k[4]) {
   const f32 c[4][4] = {{1.0f, -11.0f / 6.0f, 1.0f, -1.0f / 6.0f},
                        {0.0f, 3.0f, -2.5f, 0.5f},
                        {0.0f, -1.5f, 2.0f, -0.5f},
                        {0.0f, 1.0f / 3.0f, -0.5f, 1.0f / 6.0f}};
-  KxVector3 k[4];
   for (u32 pw = 0; pw < 4; ++pw) k[pw] = q[0] * c[0][pw] + q[1] * c[1][pw] + q[2] * c[2][pw] + q[3] * c[3][pw];
-  return ((k[3] * x + k[2]) * x + k[1]) * x + k[0];
+}
+KxVector3 cubicValue(const KxVector3 k[4], f32 x) { return ((k[3] * x + k[2]) * x + k[1]) * x + k[0]; }
+
+// A texture coordinate in the vertex's 4.12 fixed point.
+u32 fixedUV(f32 u, f32 v) {
+  return u32(u16(kxSaturate<s32>(u * 4096.0f))) | u32(u16(kxSaturate<s32>(v * 4096.0f))) << 16;
 }
 
-struct Corner {
-  KxVector3 at;
-  u32 colour;
-  f32 u, v;
-};
+// One 32-byte sprite vertex with no normal: `words` holds bytes 20-23 and
+// `last` byte 31.
+void packVertex(u8* v, const KxVector3& at, u32 colour, u32 uv, u32 words, u8 last) {
+  const f32 xyz[3] = {at.x, at.y, at.z};
+  std::memcpy(v, xyz, 12);
+  std::memcpy(v + 12, &colour, 4);
+  std::memcpy(v + 16, &uv, 4);
+  std::memcpy(v + 20, &words, 4);
+  const u64 tail = u64(last) << 56;
+  std::memcpy(v + 24, &tail, 8);
+}
+
+// The packet of COUNT packed vertices under a resolved sort key.
+u32 submitVertices(cPrim* prim, const u8* out, u32 count, u64 state, s32 sortKey) {
+  const u64 first = (state & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
+  return prim->addPacket(out, count * cPrim::SPRITE_VERTEX_SIZE, first, 3, std::min(sortKey, s32(cPrim::MAX_SORT_KEY)),
+                         count, (count + 3) & ~1u);
+}
+s32 resolveSortKey(const cPrim* prim, s32 sortKey, const KxVector3& first) {
+  return sortKey == s32(cPrim::SORT_KEY_COMPUTE) ? prim->getSortKey(first) : sortKey;
+}
 
 }  // namespace
 
@@ -348,7 +344,7 @@ u32 cParticleGeneratorPolygonStrip::addTextureVertices(cPrim* prim, const cParti
                                                        u64 state, s32 paramBase, s32 sortKey, u32 shaderByte,
                                                        u32 normalFlag) {
   if (!prim || !vertices || count == 0) return PRIM_OK;
-  if (sortKey == s32(cPrim::SORT_KEY_COMPUTE)) sortKey = prim->getSortKey(KxVector3(vertices[0].x, vertices[0].y, vertices[0].z));
+  sortKey = resolveSortKey(prim, sortKey, KxVector3(vertices[0].x, vertices[0].y, vertices[0].z));
   if (sortKey < 0) return PRIM_NEGATIVE_KEY;
   // Meshes and strips send a few vertices a packet; the stack holds them,
   // and a longer run is refused as one the buffer has no room for.
@@ -356,26 +352,19 @@ u32 cParticleGeneratorPolygonStrip::addTextureVertices(cPrim* prim, const cParti
   if (count > LOCAL) return PRIM_NO_BUFFER;
   u8 out[LOCAL * cPrim::SPRITE_VERTEX_SIZE];
   auto signedByte = [](f32 x) { return u8(s8(kxSaturate<s32>(x * 127.5f))); };
+  const u32 base = u32(u16(u32(paramBase + 0x8000)));
   for (u32 i = 0; i < count; ++i) {
     const cParticleWorkVertex& w = vertices[i];
     u8* v = out + i * cPrim::SPRITE_VERTEX_SIZE;
-    std::memcpy(v, &w.x, 12);
-    std::memcpy(v + 12, &w.colour, 4);
-    put16(v, 16, u32(kxSaturate<s32>(w.u * 4096.0f)));
-    put16(v, 18, u32(kxSaturate<s32>(w.v * 4096.0f)));
-    put16(v, 20, u32(paramBase + 0x8000));
-    put16(v, 22, u32(u16(w.param)));
-    std::memset(v + 24, 0, 7);
+    packVertex(v, KxVector3(w.x, w.y, w.z), w.colour, fixedUV(w.u, w.v), base | u32(u16(w.param)) << 16,
+               u8(shaderByte - 128));
     if (normalFlag & 1) {
       v[24] = signedByte(w.normal.x), v[25] = signedByte(w.normal.y), v[26] = signedByte(w.normal.z);
       v[27] = w.normalExtra;
       v[28] = signedByte(w.tangent.x), v[29] = signedByte(w.tangent.y), v[30] = signedByte(w.tangent.z);
     }
-    v[31] = u8(shaderByte - 128);
   }
-  const u64 first = (state & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
-  return prim->addPacket(out, count * cPrim::SPRITE_VERTEX_SIZE, first, 3, std::min(sortKey, s32(cPrim::MAX_SORT_KEY)),
-                         count, (count + 3) & ~1u);
+  return submitVertices(prim, out, count, state, sortKey);
 }
 
 void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
@@ -425,7 +414,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
   const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    prefetchNext(base);
+    prefetchNext(base, 4);
     if (isHiddenByLod(base, lodMask)) continue;
     auto* p = static_cast<cStripParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
@@ -509,25 +498,30 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
     const bool swap = pf & P::PATTERN_ROTATE;
     const u64 state = nEffectHelper::applyPatternMirror(drawWord, pf);
     const u32 group = u32(p->mState >> 48) & 0xff;
-    auto corner = [&](const KxVector3& at, f32 F, u32 edge) {
-      Corner c{at, gradient(head, tail, F), 0, 0};
+    // A band position's corners: the colour is shared by both edges, and so
+    // is the coordinate that runs along the band.
+    struct Corners {
+      u32 colour;
+      f32 u[2], v[2];
+      u32 uv[2];
+    };
+    auto cornersAt = [&](f32 F) {
+      Corners c;
+      c.colour = gradient(head, tail, F);
       if (!swap) {
-        c.u = uS + F * (uE - uS);
-        c.v = edge ? vE : vS;
+        c.u[0] = c.u[1] = uS + F * (uE - uS);
+        c.v[0] = vS, c.v[1] = vE;
       } else {
-        c.v = vS + F * (vE - vS);
-        c.u = edge ? uS : uE;
+        c.v[0] = c.v[1] = vS + F * (vE - vS);
+        c.u[0] = uE, c.u[1] = uS;
       }
+      c.uv[0] = fixedUV(c.u[0], c.v[0]);
+      c.uv[1] = fixedUV(c.u[1], c.v[1]);
       return c;
     };
     // Strips carry no normal: theirs stay zero.
-    auto vertex = [&](const Corner& c, cParticleWorkVertex* v) {
-      *v = cParticleWorkVertex{};
-      v->x = c.at.x, v->y = c.at.y, v->z = c.at.z;
-      v->colour = c.colour;
-      v->u = c.u, v->v = c.v;
-      v->param = s16(u16(shader));
-    };
+    const u32 words = u32(u16(u32(sprite + 0x8000))) | (shader & 0xffff) << 16;
+    const u8 shaderByte = u8(group - 128);
     // Pieces of every segment; two entries make one straight piece.
     const u32 cut = kept == 2 ? 1 : S;
     f32 before = 0;
@@ -537,31 +531,39 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
         KxVector3* out = pieces + e * (cut + 1);
         const KxVector3 q[4] = {m ? g[m - 1] : g[0] * 2.0f - g[1], g[m], g[m + 1],
                                 m + 2 < count ? g[m + 2] : g[m + 1] * 2.0f - g[m]};
+        KxVector3 c[4];
+        if (cut > 1) cubicOf(q, c);
         out[0] = g[m];
         for (u32 k = 1; k < cut; ++k)
-          out[k] = cubicAt(q, 3.0f * (1.0f / 3.0f + f32(k) * (1.0f / f32(cut)) * (1.0f / 3.0f)));
+          out[k] = cubicValue(c, 3.0f * (1.0f / 3.0f + f32(k) * (1.0f / f32(cut)) * (1.0f / 3.0f)));
         out[cut] = g[m + 1];
       }
+      const KxVector3* A = pieces;
+      const KxVector3* B = pieces + cut + 1;
+      Corners c0 = cornersAt(before + fractions[m] * f32(0) / f32(cut));
       for (u32 k = 0; k < cut; ++k) {
-        const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
-        const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
-        const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
-        cParticleWorkVertex vertices[10];
-        u32 vn = 0;
-        vertex(A0, vertices + vn++);
-        vertex(A1, vertices + vn++);
+        const Corners c1 = cornersAt(before + fractions[m] * f32(k + 1) / f32(cut));
+        u8 vertices[10 * cPrim::SPRITE_VERTEX_SIZE];
+        u8* v = vertices;
+        packVertex(v, A[k], c0.colour, c0.uv[0], words, shaderByte), v += cPrim::SPRITE_VERTEX_SIZE;
+        packVertex(v, A[k + 1], c1.colour, c1.uv[0], words, shaderByte), v += cPrim::SPRITE_VERTEX_SIZE;
         for (u32 x = 1; x <= E; ++x) {
           const f32 w = f32(x) / f32(E + 1);
-          auto mid = [&](const Corner& a0, const Corner& b0) {
-            return Corner{lerp(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
+          auto mid = [&](const Corners& c, const KxVector3& a, const KxVector3& b) {
+            packVertex(v, lerp(a, b, w), c.colour,
+                       fixedUV(c.u[0] + (c.u[1] - c.u[0]) * w, c.v[0] + (c.v[1] - c.v[0]) * w), words, shaderByte);
+            v += cPrim::SPRITE_VERTEX_SIZE;
           };
-          vertex(mid(A0, B0), vertices + vn++);
-          vertex(mid(A1, B1), vertices + vn++);
+          mid(c0, A[k], B[k]);
+          mid(c1, A[k + 1], B[k + 1]);
         }
-        vertex(B0, vertices + vn++);
-        vertex(B1, vertices + vn++);
+        packVertex(v, B[k], c0.colour, c0.uv[1], words, shaderByte), v += cPrim::SPRITE_VERTEX_SIZE;
+        packVertex(v, B[k + 1], c1.colour, c1.uv[1], words, shaderByte), v += cPrim::SPRITE_VERTEX_SIZE;
         // A strip the buffer refuses is dropped alone.
-        addTextureVertices(prim, vertices, vn, state, sprite, key, group, 0);
+        const s32 sortKey = resolveSortKey(prim, key, A[k]);
+        if (sortKey >= 0)
+          submitVertices(prim, vertices, u32(v - vertices) / cPrim::SPRITE_VERTEX_SIZE, state, sortKey);
+        c0 = c1;
       }
       before += fractions[m];
     }

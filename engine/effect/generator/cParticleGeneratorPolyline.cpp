@@ -204,11 +204,7 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
   p->widthWord = L::widthMid(w) | L::widthMode(w) << 8;
   // Texture: a pattern, or a repeat length and a scroll.
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->repeat;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->repeat};
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   p->uvScrollAt = 0;
   if (nParticleHelper::setupPatternPolyline(p, slots, nullptr, anim, s)) {
@@ -343,12 +339,7 @@ bool cParticleGeneratorPolyline::stepRibbon(cPolylineParticle* p, bool lite) {
 }
 
 void cParticleGeneratorPolyline::runRibbonUpdates(bool lite) {
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepRibbon(static_cast<cPolylineParticle*>(p), lite) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cPolylineParticle>(0, [this, lite](cPolylineParticle* p) { return stepRibbon(p, lite); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cPolylineParticle*>(p), false);
   }

@@ -134,11 +134,8 @@ bool cParticleGeneratorPrimModel::initParticle(cParticle* base, cParticleEmitInf
   // Gradient, then the pattern (which clears the scroll position).
   p->layoutWord = u64(Q::gradientMidpoint(w)) << 16 | u64(gradient) << 32;
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->patternFrame[0];
-  slots.frame[1] = &p->patternFrame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->patternFrame[0], &p->patternFrame[1]},
+                                             &p->patternRandom};
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   const u32 scrollAt = mDraw.u32at(Q::UV_SCROLL);
   if (nParticleHelper::setupPatternPrimModel(p, slots, &p->layoutWord, anim, s) && scrollAt &&
@@ -289,12 +286,7 @@ bool cParticleGeneratorPrimModel::stepParticle(cPrimModelParticle* p) {
 
 bool cParticleGeneratorPrimModel::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepParticle(static_cast<cPrimModelParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cPrimModelParticle>(0, [this](cPrimModelParticle* p) { return stepParticle(p); });
   if (getDrawNibble() && mpUnit)
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cPrimModelParticle*>(p));
   // The facing directions turn with the particles' own matrices, the current state only.

@@ -116,11 +116,7 @@ bool cParticleGeneratorTexline::initParticle(cParticle* base, cParticleEmitInfo*
   p->lineWord = u64(T::shape(w)) << 32 | u64(n) << 40 | u64(mid) << 48 | u64(T::colourMode(w)) << 56 |
                 u64(T::carriedBits(w)) << 60;
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->patternRandom};
   nParticleHelper::setupPatternTexline(p, slots, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
   const u32 f = p->pattern.getFlags();
   u64 dw = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5;

@@ -151,11 +151,7 @@ bool cParticleGeneratorTrail::initParticle(cParticle* base, cParticleEmitInfo* i
     p->fadeStart = p->fadeEnd = T::NEVER;
   }
   const cPatternStart s = initPattern(p);
-  nParticleHelper::cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->patternRandom;
+  const nParticleHelper::cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->patternRandom};
   nParticleHelper::setupPatternTrail(p, slots, nullptr, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
   const u32 f = p->pattern.getFlags();
   u64 dw = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5;
@@ -271,12 +267,7 @@ bool cParticleGeneratorTrail::stepTrail(cTrailParticle* p) {
 
 bool cParticleGeneratorTrail::updateParticles() {
   if (!cParticleGenerator::updateParticles()) return false;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    ++n;
-    p = stepTrail(static_cast<cTrailParticle*>(p)) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
+  stepLive<cTrailParticle>(0, [this](cTrailParticle* p) { return stepTrail(p); });
   if (getDrawNibble() && mpUnit) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cTrailParticle*>(p), false);
   }

@@ -88,20 +88,13 @@ bool setupPatternState(cParticle* p, const cPatternSlots& slots, const rEffectAn
 }
 
 void setupPatternBillboard(cBillboardParticle* p, const rEffectAnim* anim, const cPatternStart& s) {
-  cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->shape[0][cBillboardParticle::FRAME];
-  slots.frame[1] = &p->shape[1][cBillboardParticle::FRAME];
-  slots.trackRandom = &p->patternRandom;
+  const cPatternSlots slots{
+      &p->pattern, {&p->shape[0][cBillboardParticle::FRAME], &p->shape[1][cBillboardParticle::FRAME]}, &p->patternRandom};
   setupPatternState(p, slots, anim, s, true);
 }
 
 void setupPatternSizeBillboard(cSizeBillboardParticle* p, const rEffectAnim* anim, const cPatternStart& s) {
-  cPatternSlots slots;
-  slots.state = &p->pattern;
-  slots.frame[0] = &p->frame[0];
-  slots.frame[1] = &p->frame[1];
-  slots.trackRandom = &p->patternRandom;
+  const cPatternSlots slots{&p->pattern, {&p->frame[0], &p->frame[1]}, &p->patternRandom};
   setupPatternState(p, slots, anim, s, true);
 }
 

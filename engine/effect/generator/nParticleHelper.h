@@ -29,6 +29,15 @@ inline u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
 // The blends between a particle's two states, in the order the draws sum them.
 inline KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
 inline f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+// Colour bytes blended by the 0-256 weight, each channel wrapping on its own.
+inline u32 blendBytes(u32 a, u32 b, s32 i) {
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
+    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
+  }
+  return c;
+}
 // The unit vector, or the vector itself when shorter than the float epsilon.
 inline KxVector3 normalised(const KxVector3& v) {
   const f32 len = std::sqrt(v.dot(v));

@@ -54,6 +54,9 @@ TEST(EffectKeySearch, FindsTheKeyAndTheBlendAsTheLoopAndTheEndsSay) {
       {"loop a whole period on", {0, 10, 20}, true, 40, 0, STATUS_BETWEEN, 0, 0},
       {"loop of no length is key 0", {5, 5}, true, 9, 0, STATUS_FIRST, 0, 0},
       {"keys out of order", {0, 30, 10, 40}, false, 35, 2, STATUS_BETWEEN, 25.0f / 30.0f, 213},
+      // 256 times the frame into the span needs more than 32 bits past 2^24.
+      {"span of 2^24", {0, 0x1000000}, false, 0xffffff, 0, STATUS_BETWEEN, 0.99999994f, 255},
+      {"span of 2^30", {0, 0x40000000}, false, 0x30000000, 0, STATUS_BETWEEN, 0.75f, 192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

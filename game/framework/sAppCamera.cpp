@@ -91,7 +91,22 @@ sAppCamera::~sAppCamera() {
   killUnit(mpGUICamera.get());
   killUnit(mpBottomGUICamera.get());
   killUnit(mpSubSceneCamera.get());
+  killUnit(mpSecondCamera.get());
   releaseCameraList();
+}
+
+uFreeCamera* sAppCamera::resetSecondCamera() {
+  if (!mpSecondCamera.get()) mpSecondCamera = addCamera(new uFreeCamera);
+  uFreeCamera* camera = mpSecondCamera.get();
+  if (!camera) return nullptr;
+  // A plain view down the z axis: the spirit vision's movie covers the
+  // scene, so only a steady view matters.
+  camera->setDrawView(1u << 0);
+  camera->mCameraPos = KxVector3(0, 0, 1000);
+  camera->mTargetPos = KxVector3(0, 0, 0);
+  camera->mCameraUp = KxVector3(0, 1, 0);
+  camera->mFov = 30.0f;
+  return camera;
 }
 
 void sAppCamera::releaseCameraList() {

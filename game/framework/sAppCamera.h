@@ -45,7 +45,15 @@ class sAppCamera : public sCamera {
   void calcLayout(bool fromReset, bool portraitChanged);
   s32 getSafeAreaInset() const { return mSafeAreaInset; }
 
+  // The second camera, made on first use, back at its fixed view and shown
+  // only in viewport 0. Null without a unit system.
+  uFreeCamera* resetSecondCamera();
+  // Viewport 0 shows the camera (null: none), the current camera kept;
+  // under the lock rule.
+  void setMainViewCamera(uCamera* camera) { setViewportCamera(0, camera); }
+
   uCamera* getCurrentCamera() const { return mpCurrentCamera.get(); }
+  uFreeCamera* getSecondCamera() const { return mpSecondCamera.get(); }
   uFreeCamera* getDefaultCamera() const { return mpDefaultCamera.get(); }
   uAppTopGUICamera* getGUICamera() const { return mpGUICamera.get(); }
   uAppBottomGUICamera* getBottomGUICamera() const { return mpBottomGUICamera.get(); }
@@ -82,6 +90,7 @@ class sAppCamera : public sCamera {
   cUnitRef<uAppTopGUICamera> mpGUICamera;
   cUnitRef<uAppBottomGUICamera> mpBottomGUICamera;
   cUnitRef<uAppSubSceneCamera> mpSubSceneCamera;
+  cUnitRef<uFreeCamera> mpSecondCamera;
   rCameraList* mpCommonCameraList = nullptr;
   s32 mFitMode = 1;
   s32 mScreenWidth = 0;

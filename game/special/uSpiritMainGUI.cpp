@@ -42,9 +42,12 @@ void uSpiritMainGUI::setup() {
   }
   setWalls(points, count);
   // A missing instance or object is printed by the lookup.
+  // The picture in the walls' pixels too: a move the walls keep bouncing
+  // goes back into this rectangle, so both need one scale.
   if (const cGUIObjPolygon* r = getObject<cGUIObjPolygon>(getInstance(u32(INST_RECT)), OBJ_RECT)) {
+    const f32 sx = screen.x / LAYOUT_WIDTH, sy = screen.y / LAYOUT_HEIGHT;
     const f32 x = r->getPositionX(), y = r->getPositionY();
-    setRect(x, y, x + r->getSize().v[0] - 1.0f, y + r->getSize().v[1] - 1.0f);
+    setRect(x * sx, y * sy, (x + r->getSize().v[0]) * sx - 1.0f, (y + r->getSize().v[1]) * sy - 1.0f);
   }
   if (cGUIObject* hide = getObject<cGUIObject>(getInstance(u32(INST_HIDE)), OBJ_HIDE)) hide->setVisible(false);
   auto* fader = new uPrimFader;

@@ -4,7 +4,8 @@
 // picture. The walls come from the layout's instances "adj00", "adj01" and
 // on, a closed polygon from three points on; a move that still crosses a
 // wall after four corrections goes back to where it started, kept inside
-// the picture rectangle (the whole screen when the layout lacks it).
+// the picture rectangle (the whole screen when the layout lacks it). Walls
+// and rectangle are in the game viewport's pixels, where the cursor moves.
 #include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
 #include "game/framework/cRoutineCtrl.h"

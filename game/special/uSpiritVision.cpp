@@ -321,8 +321,9 @@ void uSpiritVision::loadHitData() {
   mpHitData = kxCast<rMovieHitData>(r);
   if (!mpHitData) {
     if (r) r->release();
-    // Files are data: a kind's hit data that is not there is a broken bundle.
-    debugReport(&gKxDebugChannel, "%s::subInReady() Can't load MovieHit resource.\npath=%s\n", getDTI()->getName(), path);
+    // Files are data: the play goes on and no place is ever hit.
+    nativeDebugPrintf(KX_DEBUG_ERROR, "%s::subInReady() Can't load MovieHit resource.\npath=%s\n", getDTI()->getName(),
+                      path);
   }
 }
 
@@ -333,7 +334,7 @@ void uSpiritVision::subInReady() {
   setSysFlag(SHOW_SYS_FLAG, true);
   mDecided = false;
   mAnswer = -1;
-  // The second camera of the camera system is not in yet: viewport 0 keeps its camera.
+  useSecondCamera();
   playTimeline(0, 0.0f);
   uAppGUI::releaseMessage(mpCommonMessage);
   mpCommonMessage = uAppGUI::requestMessage(COMMON_MESSAGE);
@@ -356,6 +357,16 @@ void uSpiritVision::subInReady() {
     if (uMovieSpiritualism* movie = mpMovie.get()) movie->play(s->mpMovieName);
   mPause = false;
   mSkipped = false;
+}
+
+void uSpiritVision::useSecondCamera() {
+  sAppCamera* cameras = sAppCamera::get();
+  if (!cameras) return;
+  if (uFreeCamera* second = cameras->resetSecondCamera()) cameras->setMainViewCamera(second);
+}
+
+void uSpiritVision::giveBackCamera() {
+  if (sAppCamera* cameras = sAppCamera::get()) cameras->setMainViewCamera(cameras->getDefaultCamera());
 }
 
 void uSpiritVision::showEnd() {
@@ -738,7 +749,7 @@ void uSpiritVision::moveEnd() {
 }
 
 void uSpiritVision::closePlay() {
-  if (sAppCamera* camera = sAppCamera::get()) camera->setCamera(nullptr);
+  giveBackCamera();
   stopTimelines();
   mStartWait = false;
   mEnded = 1;
@@ -1273,7 +1284,7 @@ void uSpiritVision::moveClosePositionedMovie() {
   if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();
   killSensesGUI();
   if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(false);
-  if (sAppCamera* camera = sAppCamera::get()) camera->setCamera(nullptr);
+  giveBackCamera();
   stopTimelines();
   mEnded = 1;
   showEnd();
@@ -1758,7 +1769,7 @@ void uSpiritVision::moveObjection() {
         shout->request(SHOUT_KIND, script ? script->getPlayerCharaType(who) : uScriptPlayer::getPlayerCharaType(who));
       }
       playSe(SHOUT_SE[who], 0);
-      // The second camera of the camera system is not in yet: nothing to reset.
+      if (sAppCamera* cameras = sAppCamera::get()) cameras->resetSecondCamera();
       if (uMentalGaugeGUI* g = gauge()) g->setVisibleEx(false);
       endPart(mpRepeatEffect);
       if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startOut();

@@ -382,6 +382,10 @@ class uSpiritVision : public uAppUnit {
   // destructor. The play's hit data, senses GUI and movie.
   void subInReady();
   void showEnd();
+  // Viewport 0 shows the camera system's second camera during a play and
+  // its default camera after it.
+  void useSecondCamera();
+  void giveBackCamera();
   // The pause sound of a press, unless the movie is already paused.
   void playStopEffect();
   bool isPlayButtonHit() const;

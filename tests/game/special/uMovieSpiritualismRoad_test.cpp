@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxDebugReport.h"
 #include "engine/movie/uMovie.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
@@ -260,34 +259,6 @@ TEST_F(uMovieSpiritualismRoad, ThePlayButtonPausesOnlyAMovieThatReallyPlays) {
   EXPECT_TRUE(read([&] { return vision->mPause && movie->isPaused(); }));
   EXPECT_TRUE(read([&] { return vision->pressPlayButton(); }));
   EXPECT_TRUE(read([&] { return !vision->mPause && vision->mPausePrev && !movie->isPaused(); }));
-}
-
-}  // namespace
-
-namespace {
-
-// Files are data: a kind whose places are missing from the bundle ends the
-// program at the play's start.
-TEST(uSpiritVisionHitDataDeathTest, MissingPlacesEndTheProgramAtThePlaysStart) {
-  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setDebugReportHandler(&gKxDebugChannel, [](const char* m, void*) { std::fputs(m, stderr); }, nullptr);
-        ScenarioHarness h;
-        ScenarioHarness::Options o;
-        o.scenario = false;
-        if (!h.start(o)) std::_Exit(3);
-        uSpiritVision* vision = h.onGameValue([&] {
-          auto* v = new uSpiritVision;
-          return h.getMain()->getUnit()->addUnit(v, sAppUnit::LINE_ETC, 0) ? v : nullptr;
-        });
-        h.frames(2);
-        h.onGame([&] { vision->setPlayMode(uSpiritVision::PLAY_WATCH); });
-        h.frames(5);
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(1), "Can't load MovieHit resource.\npath=movie\\\\hit\\\\sp_00_00");
 }
 
 }  // namespace

@@ -247,8 +247,13 @@ TEST_F(uSpiritGUIRoad, TheMainGUIKeepsTheCursorInsideAndCoversThePicture) {
   EXPECT_EQ(read([&] { return g->getWallNum(); }), 4u) << "four corners close the polygon";
   EXPECT_EQ(read([&] { return g->getWall(0).mStart; }), V(200.0f * sw / 1066.0f, 50.0f * sh / 640.0f));
   EXPECT_EQ(read([&] { return g->getWall(3).mEnd; }), V(200.0f * sw / 1066.0f, 50.0f * sh / 640.0f));
+  // The picture (195, 45, 675 x 422 in the layout) in the same pixels.
   const std::vector<f32> rect = read([&] { return std::vector<f32>(g->getRect(), g->getRect() + 4); });
-  EXPECT_EQ(rect, (std::vector<f32>{195.0f, 45.0f, 869.0f, 466.0f}));
+  ASSERT_EQ(rect.size(), 4u);
+  EXPECT_FLOAT_EQ(rect[0], 195.0f * sx);
+  EXPECT_FLOAT_EQ(rect[1], 45.0f * sy);
+  EXPECT_FLOAT_EQ(rect[2], 870.0f * sx - 1.0f);
+  EXPECT_FLOAT_EQ(rect[3], 467.0f * sy - 1.0f);
   EXPECT_FALSE(read([&] {
     cGUIObject* o = uAppGUI::getObject<cGUIObject>(g->getInstance(14u), 2);
     return o && o->isVisible();
@@ -259,6 +264,16 @@ TEST_F(uSpiritGUIRoad, TheMainGUIKeepsTheCursorInsideAndCoversThePicture) {
   EXPECT_FLOAT_EQ(out.x, 865.0f * sx - 0.25f);
   EXPECT_FALSE(read([&] { return g->isPathFree(mid, V(1000.0f * sx, 250.0f * sy)); }));
   EXPECT_TRUE(read([&] { return g->isPathFree(mid, V(600.0f * sx, 300.0f * sy)); }));
+  // Walls that bounce a move four times send it back to its start, kept in
+  // the picture: left of the picture it lands on the picture's left edge,
+  // in pixels as the walls are (not at layout unit 195).
+  h.onGame([&] {
+    const V bounce[] = {{17, 22}, {22, 23}, {20, 18}};
+    g->setWalls(bounce, 3);
+  });
+  const V back = read([&] { return g->clampMove(V(20, 20), V(20, 22)); });
+  EXPECT_FLOAT_EQ(back.x, 195.0f * sx);
+  EXPECT_FLOAT_EQ(back.y, std::max(45.0f * sy, 20.0f));
 
   // Its fader: line 6, pass 2, priority 10, shown with the GUI.
   uPrimFader* f = read([&] { return g->getFader(); });

@@ -12,6 +12,7 @@
 #include "game/court/cSubPanelButton.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
 #include "game/script/sScenario.h"
@@ -141,7 +142,16 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   EXPECT_NEAR(at[1], 300.0f, 12.0f);
   EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), nSpirit::PLACE_SENSE);
   EXPECT_EQ(h.onGameValue([] { return vision()->mHitId; }), 0);
-  ASSERT_NO_FATAL_FAILURE(confirm());
+  // The objection puts the play's camera back at its fixed view.
+  h.onGame([] { sAppCamera::get()->getSecondCamera()->mCameraPos = KxVector3(5, 5, 5); });
+  ASSERT_NO_FATAL_FAILURE(press(CONFIRM_BUTTON));
+  ASSERT_TRUE(h.waitUntil([] { return vision()->mDecided; }, 60)) << "the objection's judgement";
+  EXPECT_TRUE(h.onGameValue([] {
+    const sAppCamera* cameras = sAppCamera::get();
+    return cameras->getSecondCamera()->mCameraPos == KxVector3(0, 0, 1000) &&
+           cameras->getViewport(0)->getCamera() == cameras->getSecondCamera();
+  }));
+  ASSERT_TRUE(h.waitUntil([] { return vision()->mEnded != 0; }, 300)) << "the play's end";
   EXPECT_EQ(h.onGameValue([] { return vision()->mAnswer; }), 1);
   EXPECT_EQ(h.onGameValue([] { return vision()->mMissKind; }), 0u);
   EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mSpiritHintFailureCount; }), 0u) << "the match resets";

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "engine/core/KxDebugReport.h"
+#include "engine/effect/rEffect2D.h"
 #include "engine/movie/uMovie.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
@@ -53,7 +57,8 @@ TEST(uSpiritVisionRoad, WatchSkipCourtRecordAndTheKindWithoutATable) {
   ScenarioHarness h;
   // The timelines come from the archive; the effect they play is the bundle's own.
   ASSERT_TRUE(h.addBundleFiles({"archive/spirit_eng.arc", "movie/sp_0000.mp4", "effect/sample/sparkle.efl",
-                                "effect/sample/spark.tex", "effect/sample/spark.ean"}));
+                                "effect/sample/spark.tex", "effect/sample/spark.ean",
+                                "effect/ef000/ef000_000.e2d"}));
   ASSERT_TRUE(h.addBundleShaders());
   ScriptFixture s("sce00");
   s.text("A").command(528, {0}).command(530, {0}).command(529, {0}).command(529, {0}).command(529, {1});
@@ -68,6 +73,15 @@ TEST(uSpiritVisionRoad, WatchSkipCourtRecordAndTheKindWithoutATable) {
   EXPECT_TRUE(h.onGameValue([] {
     return vision()->getHitData() && vision()->getKindMessage() && vision()->getCommonMessage();
   })) << "from the archive";
+  EXPECT_TRUE(h.onGameValue([] { return vision()->getEffect() && vision()->getEffect()->isLoaded(); }))
+      << "the highlight effect held";
+  // Viewport 0 shows the camera system's second camera during the play.
+  EXPECT_TRUE(h.onGameValue([] {
+    const sAppCamera* cameras = sAppCamera::get();
+    const uFreeCamera* second = cameras->getSecondCamera();
+    return second && cameras->getViewport(0)->getCamera() == second &&
+           second->getDrawView() == 1u && second->mCameraPos == KxVector3(0, 0, 1000);
+  }));
   EXPECT_EQ(h.onGameValue([] { return vision()->getTimeline(0)->getFrameNum(); }), 90u) << "the background timeline";
   EXPECT_EQ(h.onGameValue([] { return vision()->getTimeline(1)->getFrameNum(); }), 30u) << "the stop timeline";
   // The third pass hands the senses GUI the movie's frame.
@@ -156,8 +170,62 @@ TEST(uSpiritVisionRoad, WatchSkipCourtRecordAndTheKindWithoutATable) {
   EXPECT_FALSE(movie) << "no movie asked for";
   EXPECT_GE(kind5, 90u);
   EXPECT_LT(kind5, 200u) << "about 90 frames";
+  EXPECT_TRUE(h.onGameValue([] {
+    const sAppCamera* cameras = sAppCamera::get();
+    return cameras->getViewport(0)->getCamera() == cameras->getDefaultCamera();
+  })) << "the default camera given back";
   ASSERT_TRUE(h.waitUntil([] { return !vision(); }, 30)) << "531";
   EXPECT_FALSE(h.onGameValue([] { return showing(); }));
+}
+
+// Files are data: a kind whose places are missing from the bundle prints
+// the failed load at the play's start and plays on with nothing to hit.
+std::mutex gPrintedLock;
+std::string gPrinted;
+
+TEST(uSpiritVisionRoad, MissingPlacesArePrintedAndThePlayGoesOnWithoutAHit) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  // The movie but no archive: no places, no texts.
+  ASSERT_TRUE(h.addBundleFiles({"movie/sp_0000.mp4"}));
+  ASSERT_TRUE(h.addBundleShaders());
+  ScriptFixture s("sce00");
+  s.text("A").page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(0));
+  {
+    std::lock_guard<std::mutex> hold(gPrintedLock);
+    gPrinted.clear();
+  }
+  nativeSetDebugOutput([](int, const char* text) {
+    std::lock_guard<std::mutex> hold(gPrintedLock);
+    gPrinted += text;
+  });
+  h.onGame([] { uSpiritVision::startSpiritVision(0); });
+  ASSERT_TRUE(h.waitUntil([] { return vision() != nullptr; }, 30));
+  h.onGame([] { vision()->setPlayMode(uSpiritVision::PLAY_WATCH); });
+  // The watch runs its movie to the watch ending, never over a place.
+  bool main = false, hit = false;
+  u32 frame = 0;
+  const u32 n = h.runUntil(
+      [&] {
+        main |= vision()->isMainRoutine();
+        hit |= vision()->mHitId != -1;
+        if (const uMovieSpiritualism* m = vision()->getMovie()) frame = std::max(frame, m->getFrame());
+        return vision()->isWatchEnd();
+      },
+      900);
+  nativeSetDebugOutput(nullptr);
+  EXPECT_LT(n, 900u) << "the watch ending";
+  EXPECT_TRUE(main);
+  EXPECT_GT(frame, 100u) << "the movie played";
+  EXPECT_FALSE(hit) << "no place is ever hit";
+  EXPECT_EQ(h.onGameValue([] { return vision()->getHitData(); }), nullptr);
+  std::lock_guard<std::mutex> hold(gPrintedLock);
+  EXPECT_NE(gPrinted.find("uSpiritVision::subInReady() Can't load MovieHit resource.\npath=movie\\hit\\sp_00_00"),
+            std::string::npos)
+      << gPrinted;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-KX_DEFINE_DTI(uScrollCollisionGeometry, cUnit, 0);
+KX_DEFINE_DTI(uScrollCollisionGeometry, uScrollCollision, 0);
 
 uScrollCollisionGeometry::uScrollCollisionGeometry() {
   setDraw(false);
@@ -28,7 +28,7 @@ void uScrollCollisionGeometry::kill() {
   const u32 state = getBeFlag();
   if (state != STATE_NEW && state != STATE_ACTIVE) return;
   withdraw();
-  cUnit::kill();
+  uScrollCollision::kill();
 }
 
 void uScrollCollisionGeometry::updateBounds() {

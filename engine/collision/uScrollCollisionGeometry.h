@@ -8,9 +8,9 @@
 #include "engine/collision/cScrCommonFilter.h"
 #include "engine/collision/sCollision.h"
 #include "engine/core/KxShape.h"
-#include "engine/framework/cUnit.h"
+#include "engine/collision/uScrollCollision.h"
 
-class uScrollCollisionGeometry : public cUnit {
+class uScrollCollisionGeometry : public uScrollCollision {
   KX_DECLARE_DTI(uScrollCollisionGeometry)
  public:
   uScrollCollisionGeometry();

@@ -4,6 +4,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/framework/uCoord.h"
 #include "engine/model/uModel.h"
@@ -33,12 +34,116 @@ uScrollCollisionSbc::~uScrollCollisionSbc() { releaseSbc(); }
 
 void uScrollCollisionSbc::releaseSbc() {
   sCollision* system = sCollision::get();
-  // Released at once: the scene and the investigation screens find the entry
-  // by its resource, and a queued removal would leave it findable.
-  if (system && mSbcHandle >= 0) system->releaseSbc(u32(mSbcHandle));
+  // Queued, never at once: the moves this unit queued this frame point into
+  // the entry's parts, and a slot freed now could be taken by another mesh
+  // before they are applied. The entry is switched off meanwhile.
+  if (system && mSbcHandle >= 0) system->unregistSbc(mSbcHandle);
   mSbcHandle = -1;
   if (mpResource) mpResource->release();
   mpResource = nullptr;
+}
+
+void uScrollCollisionSbc::registerProperties(KxPropertyList* list) {
+  cUnit::registerProperties(list);
+  constexpr u16 kHidden = KX_PROP_NO_TABLE | KX_PROP_NO_SAVE;
+  constexpr u16 kEvent = KX_PROP_NO_SAVE | KX_PROP_TOOL_0008;
+  using U = uScrollCollisionSbc;
+  list->addAccessor<KX_PROP_CLASSREF>("Owner", this, &U::getOwnerProp, &U::setOwnerProp, KX_PROP_REFERENCE);
+  if (KxProperty* p = list->newProperty())
+    p->initAccessor("Resource(rCollision)", this, "resource", &U::getResource, nullptr, &U::setResourceProp, nullptr,
+                    0);
+  // The handle field is s32 for the callers' -1 tests; the entry reads it as u32.
+  list->addRaw("SbcHandle", KX_PROP_U32, this, &mSbcHandle, 0, kHidden);
+  list->addAccessor<KX_PROP_U32>("SbcType", this, &U::getSbcType, &U::setSbcType);
+  list->addAccessor<KX_PROP_U32>("SbcGroup", this, &U::getSbcGroup, &U::setSbcGroup);
+  list->addAccessor<KX_PROP_BOOL>("ConnectEnable", this, &U::isConnectEnable, &U::setDummyBool);
+  list->addEvent("Connect ON", this, &U::connectOn, kEvent);
+  list->addEvent("Connect OFF", this, &U::connectOff, kEvent);
+  list->addAccessor<KX_PROP_BOOL>("UseJointNo(Flag)", this, &U::isUseJointNoFlag, &U::setUseJointNoFlag);
+  list->addAccessor<KX_PROP_BOOL>("UseJointIndex(Flag)", this, &U::isUseJointIndexFlag, &U::setUseJointIndexFlag);
+  list->addField<KX_PROP_U32>("UseJointNo", this, &mUseJointNo, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_U32>("JointIndex", this, &mJointIndex, KX_PROP_NO_SAVE);
+  list->addAccessor<KX_PROP_BOOL>("UseJointWorldMatrix", this, &U::isUseWorldMatrix, &U::setUseWorldMatrix);
+  list->addField<KX_PROP_BOOL>("EraseWorldMatrixScale", this, &mEraseWorldMatrixScale);
+  list->addField<KX_PROP_U32>("OffsetMode", this, &mOffsetMode);
+  list->addField<KX_PROP_VECTOR3>("Offset", this, &mOffset);
+  list->addField<KX_PROP_U32>("LimitMode", this, &mLimitMode);
+  list->addField<KX_PROP_U32>("TargetPartsIndex", this, &mTargetPartsIndex);
+  list->addField<KX_PROP_U32>("TargetPartsID", this, &mTargetPartsID);
+  list->addAccessor<KX_PROP_BOOL>("OwnerMoveSyncEnable", this, &U::isOwnerMoveSyncEnable, &U::setOwnerMoveSyncEnable);
+  list->addAccessor<KX_PROP_BOOL>("Sbc Active", this, &U::isSbcActive, &U::setSbcActiveForUI);
+  list->addField<KX_PROP_BOOL>("mFlgNextForceUpdate", this, &mFlgNextForceUpdate, kHidden);
+  list->addField<KX_PROP_BOOL>("mFlgNextForceResetset", this, &mFlgNextForceResetset, kHidden);
+  list->addField<KX_PROP_BOOL>("Move", this, &mMove, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_VECTOR3>("Pos", this, &mPos, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_QUATERNION>("Qt", this, &mQt, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_MATRIX44>("WMat", this, &mWMat, KX_PROP_NO_TABLE);
+  // Second names of the joint fields: written straight, without the clearing.
+  list->addField<KX_PROP_BOOL>("ConnectModelJoint(IO)", this, &mConnectEnable, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_BOOL>("ConnectModelJointIndex(IO)", this, &mUseJointIndexFlag, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U32>("UseJointIndex(IO)", this, &mJointIndex, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_BOOL>("ConnectJointNo(IO)", this, &mConnectEnable, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U32>("UseJointNo(IO)", this, &mUseJointNo, KX_PROP_NO_TABLE);
+}
+
+KxObject* uScrollCollisionSbc::getOwnerProp() const { return mOwner.get(); }
+
+void uScrollCollisionSbc::setOwnerProp(KxObject* owner) { setOwner(owner ? kxCast<uCoord>(owner) : nullptr); }
+
+void uScrollCollisionSbc::setResourceProp(cResource* resource) {
+  if (resource && !resource->getDTI()->isKindOf(&rCollision::DTI)) return;
+  setResourceForUI(static_cast<rCollision*>(resource));
+}
+
+u32 uScrollCollisionSbc::getSbcType() const {
+  const sCollision* system = sCollision::get();
+  return system ? system->getSbcType(mSbcHandle) : 0;
+}
+
+void uScrollCollisionSbc::setSbcType(u32 type) {
+  if (sCollision* system = sCollision::get()) system->setSbcType(mSbcHandle, type);
+}
+
+u32 uScrollCollisionSbc::getSbcGroup() const {
+  const sCollision* system = sCollision::get();
+  return system ? system->getSbcGroup(mSbcHandle) : 0;
+}
+
+void uScrollCollisionSbc::setSbcGroup(u32 mask) {
+  if (sCollision* system = sCollision::get()) system->setSbcGroup(mask, mSbcHandle);
+}
+
+bool uScrollCollisionSbc::isSbcActive() const {
+  const sCollision* system = sCollision::get();
+  return system && system->isSbcActive(mSbcHandle);
+}
+
+// Follows joint number 0.
+void uScrollCollisionSbc::connectOn() {
+  mConnectEnable = mUseJointNoFlag = true;
+  mUseJointIndexFlag = false;
+  mJointIndex = mUseJointNo = 0;
+}
+
+void uScrollCollisionSbc::connectOff() {
+  mConnectEnable = mUseJointIndexFlag = mUseJointNoFlag = false;
+  mJointIndex = mUseJointNo = 0;
+}
+
+void uScrollCollisionSbc::setUseJointNoFlag(bool on) {
+  mConnectEnable = on;
+  if (!on) mUseJointNo = 0;
+  mUseJointIndexFlag = false;
+  mJointIndex = 0;
+  mUseJointNoFlag = on;
+}
+
+void uScrollCollisionSbc::setUseJointIndexFlag(bool on) {
+  mConnectEnable = on;
+  if (!on) mJointIndex = 0;
+  mUseJointNoFlag = false;
+  mUseJointNo = 0;
+  mUseJointIndexFlag = on;
 }
 
 bool uScrollCollisionSbc::setResource(rCollision* resource) {

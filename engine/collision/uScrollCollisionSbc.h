@@ -2,7 +2,6 @@
 // A scroll collision mesh unit: it registers one collision mesh with the
 // collision system and, once a frame, keeps the entry (or some of its parts)
 // on an owner unit or one of its joints, switched on while the owner moves.
-// Not yet: its property list.
 #include "engine/collision/uScrollCollision.h"
 #include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
@@ -46,6 +45,7 @@ class uScrollCollisionSbc : public uScrollCollision {
   void setSbcActiveForUI(bool active) { setSbcActive(active); }
   void setDummyBool(bool) {}
 
+  void registerProperties(KxPropertyList* list) override;
   void move() override;
   void kill() override;
 
@@ -72,6 +72,26 @@ class uScrollCollisionSbc : public uScrollCollision {
   bool mFlgNextForceResetset = true;
 
  private:
+  // Accessors of the property list.
+  KxObject* getOwnerProp() const;
+  void setOwnerProp(KxObject* owner);
+  // Data names a resource by class and path: another class is refused.
+  void setResourceProp(cResource* resource);
+  u32 getSbcType() const;
+  void setSbcType(u32 type);
+  u32 getSbcGroup() const;
+  void setSbcGroup(u32 mask);
+  bool isConnectEnable() const { return mConnectEnable; }
+  void connectOn();
+  void connectOff();
+  bool isUseJointNoFlag() const { return mUseJointNoFlag; }
+  void setUseJointNoFlag(bool on);
+  bool isUseJointIndexFlag() const { return mUseJointIndexFlag; }
+  void setUseJointIndexFlag(bool on);
+  bool isOwnerMoveSyncEnable() const { return mOwnerMoveSyncEnable; }
+  void setOwnerMoveSyncEnable(bool on) { mOwnerMoveSyncEnable = on; }
+  bool isSbcActive() const;
+
   // The selected joint's world matrix and rotation, null when none.
   const KxMatrix* jointMatrix(const KxQuaternion** rotation) const;
   KxVector3 positionSource() const;

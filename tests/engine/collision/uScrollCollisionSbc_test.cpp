@@ -7,6 +7,8 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/uCoord.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -16,6 +18,17 @@
 namespace {
 
 constexpr u32 kLine = 22;
+
+using kxtest::property;
+
+// A resource property written as data writes it: class name and path.
+void writeResource(KxObject* o, const char* type, const char* path) {
+  KxPropertyList list;
+  KxProperty* p = property(list, o, "Resource(rCollision)");
+  ASSERT_NE(p, nullptr);
+  const KxPropertyTextPair pairs[] = {{"rtype", type}, {"path", path}};
+  KxProperty::findCustomHandler("resource")->write(p, pairs, 2);
+}
 
 // An owner whose world matrix a test places (no fields of its own).
 class PlacedCoord : public uCoord {
@@ -58,6 +71,7 @@ TEST(ScrollCollisionBase, IsRegisteredAbstract) {
   EXPECT_EQ(uScrollCollision::DTI.getParent(), &cUnit::DTI);
   EXPECT_EQ(uScrollCollision::DTI.newInstance(), nullptr);
   EXPECT_TRUE(uScrollCollisionSbc::DTI.isKindOf(&uScrollCollision::DTI));
+  EXPECT_EQ(uScrollCollisionGeometry::DTI.getParent(), &uScrollCollision::DTI);
 }
 
 TEST_F(ScrollCollisionSbcTest, ANewUnitHoldsNothing) {
@@ -91,6 +105,9 @@ TEST_F(ScrollCollisionSbcTest, SetResourceRegistersAFreshEntryAndNullReleases) {
   EXPECT_TRUE(u->setResource(nullptr));
   EXPECT_EQ(u->getSbcHandle(), -1);
   EXPECT_EQ(u->getResource(), nullptr);
+  // The removal is queued: switched off now, gone at the collision frame.
+  EXPECT_FALSE(collision->isSbcActive(h));
+  collision->update();
   EXPECT_EQ(mesh->getRefCount(), refs + 2);
   EXPECT_EQ(collision->getSbcResource(h), nullptr);
 }
@@ -115,6 +132,7 @@ TEST_F(ScrollCollisionSbcTest, AKeptHandleIsDeadAfterTheReleaseAndReusedOnlyByTh
   const s32 kept = u->getSbcHandle();
   u->releaseSbc();
   EXPECT_EQ(u->getSbcHandle(), -1);
+  collision->update();
   collision->setSbcPartActive(kept, 1, false);
   EXPECT_EQ(collision->getSbc(kept), nullptr);
   EXPECT_FALSE(u->setSbcActive(true));
@@ -145,6 +163,7 @@ TEST_F(ScrollCollisionSbcTest, ResourceForUIKeepsTheSameMeshAndCarriesTypeAndGro
   u->setResourceForUI(other);
   ASSERT_GE(u->getSbcHandle(), 0);
   EXPECT_EQ(u->getResource(), other);
+  collision->update();
   EXPECT_EQ(mesh->getRefCount(), refs - 2);
   EXPECT_EQ(collision->getSbcType(u->getSbcHandle()), 0x30u);
   EXPECT_EQ(collision->getSbcGroupNo(u->getSbcHandle()), groupNo);
@@ -401,6 +420,207 @@ TEST_F(ScrollCollisionSbcTest, JointSelectionFallsBackToTheOwner) {
     u->setOwner(nullptr);
     u->setOwner(m);
     EXPECT_EQ(u->mPos.x, c.x);
+  }
+}
+
+// The moves queued before a release point into the old entry's parts: the
+// entry stays until the collision frame has applied them, so the new mesh
+// gets another slot and none of the old moves.
+TEST_F(ScrollCollisionSbcTest, MovesQueuedBeforeAReplacementStayOnTheOldEntry) {
+  for (u32 mode : {1u, 2u}) {
+    SCOPED_TRACE(mode);
+    uScrollCollisionSbc* u = unit();
+    ASSERT_TRUE(u->setResource(mesh));  // part IDs 7, 8, 8
+    u->mLimitMode = mode;
+    u->mTargetPartsIndex = 1;
+    u->mTargetPartsID = 8;
+    uCoord* o = owner(18);
+    u->setOwner(o);
+    o->mPos = {5, 0, 0};
+    gameFrame();
+    collision->update();
+    const s32 old = u->getSbcHandle();
+    o->mPos = {9, 0, 0};
+    u->move();
+    ASSERT_GT(collision->getPendingNum(sCollision::RESERVE_MOVE), 0);
+    ASSERT_TRUE(u->setResource(other));
+    EXPECT_NE(u->getSbcHandle(), old);
+    collision->update();
+    EXPECT_EQ(collision->getSbc(old), nullptr);
+    const sCollision::Sbc* entry = collision->getSbc(u->getSbcHandle());
+    ASSERT_NE(entry, nullptr);
+    for (u32 i = 0; i < entry->mPartNum; ++i) EXPECT_FALSE(entry->mpParts[i].hasTransform()) << i;
+    u->setResource(nullptr);
+    collision->update();
+  }
+}
+
+// The list after the unit's own, in its order, with each entry's attributes.
+TEST_F(ScrollCollisionSbcTest, ThePropertyListFollowsTheUnitsOwn) {
+  uScrollCollisionSbc* u = unit();
+  KxPropertyList base;
+  u->cUnit::registerProperties(&base);
+  KxPropertyList list;
+  u->registerProperties(&list);
+  ASSERT_GT(list.getCount(), base.getCount());
+  for (u32 i = 0; i < base.getCount(); ++i) EXPECT_STREQ(list.getProperty(i)->getName(), base.getProperty(i)->getName());
+  constexpr u16 A = KX_PROP_ACCESSOR;
+  struct Entry {
+    const char* name;
+    u16 type, flags;
+  } entries[] = {
+      {"Owner", KX_PROP_CLASSREF, A | 0x10},
+      {"Resource(rCollision)", 0, A},
+      {"SbcHandle", KX_PROP_U32, 0x3},
+      {"SbcType", KX_PROP_U32, A},
+      {"SbcGroup", KX_PROP_U32, A},
+      {"ConnectEnable", KX_PROP_BOOL, A},
+      {"Connect ON", KX_PROP_EVENT, 0xa},
+      {"Connect OFF", KX_PROP_EVENT, 0xa},
+      {"UseJointNo(Flag)", KX_PROP_BOOL, A},
+      {"UseJointIndex(Flag)", KX_PROP_BOOL, A},
+      {"UseJointNo", KX_PROP_U32, 0x2},
+      {"JointIndex", KX_PROP_U32, 0x2},
+      {"UseJointWorldMatrix", KX_PROP_BOOL, A},
+      {"EraseWorldMatrixScale", KX_PROP_BOOL, 0},
+      {"OffsetMode", KX_PROP_U32, 0},
+      {"Offset", KX_PROP_VECTOR3, 0},
+      {"LimitMode", KX_PROP_U32, 0},
+      {"TargetPartsIndex", KX_PROP_U32, 0},
+      {"TargetPartsID", KX_PROP_U32, 0},
+      {"OwnerMoveSyncEnable", KX_PROP_BOOL, A},
+      {"Sbc Active", KX_PROP_BOOL, A},
+      {"mFlgNextForceUpdate", KX_PROP_BOOL, 0x3},
+      {"mFlgNextForceResetset", KX_PROP_BOOL, 0x3},
+      {"Move", KX_PROP_BOOL, 0x1},
+      {"Pos", KX_PROP_VECTOR3, 0x1},
+      {"Qt", KX_PROP_QUATERNION, 0x1},
+      {"WMat", KX_PROP_MATRIX44, 0x1},
+      {"ConnectModelJoint(IO)", KX_PROP_BOOL, 0x1},
+      {"ConnectModelJointIndex(IO)", KX_PROP_BOOL, 0x1},
+      {"UseJointIndex(IO)", KX_PROP_U32, 0x1},
+      {"ConnectJointNo(IO)", KX_PROP_BOOL, 0x1},
+      {"UseJointNo(IO)", KX_PROP_U32, 0x1},
+  };
+  ASSERT_EQ(list.getCount(), base.getCount() + std::size(entries));
+  for (u32 i = 0; i < std::size(entries); ++i) {
+    const KxProperty* p = list.getProperty(base.getCount() + i);
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_STREQ(p->getName(), entries[i].name);
+    if (entries[i].type) EXPECT_EQ(p->getType(), entries[i].type);
+    else EXPECT_GE(p->getType(), KX_PROP_CUSTOM);
+    EXPECT_EQ(p->getFlags(), entries[i].flags);
+  }
+}
+
+// The joint flags exclude each other through their setters; the "(IO)"
+// names write the fields without that.
+TEST_F(ScrollCollisionSbcTest, JointPropertiesClearEachOtherButTheSecondNamesDoNot) {
+  uScrollCollisionSbc* u = unit();
+  struct Case {
+    const char* what;
+    const char* name;
+    bool value;  // for bool entries; events ignore it
+    bool connect, byIndex, byNo;
+    u32 index, no;
+  } cases[] = {
+      {"by number on", "UseJointNo(Flag)", true, true, false, true, 0, 5},
+      {"by number off", "UseJointNo(Flag)", false, false, false, false, 0, 0},
+      {"by index on", "UseJointIndex(Flag)", true, true, true, false, 3, 0},
+      {"by index off", "UseJointIndex(Flag)", false, false, false, false, 0, 0},
+      {"connect on", "Connect ON", false, true, false, true, 0, 0},
+      {"connect off", "Connect OFF", false, false, false, false, 0, 0},
+      {"connect ignores a write", "ConnectEnable", true, true, true, true, 3, 5},
+      {"index flag, second name", "ConnectModelJointIndex(IO)", false, true, false, true, 3, 5},
+      {"connect, second name", "ConnectJointNo(IO)", false, false, true, true, 3, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u->mConnectEnable = u->mUseJointIndexFlag = u->mUseJointNoFlag = true;
+    u->mJointIndex = 3;
+    u->mUseJointNo = 5;
+    KxPropertyList list;
+    KxProperty* p = property(list, u, c.name);
+    ASSERT_NE(p, nullptr);
+    if (p->getType() == KX_PROP_EVENT)
+      p->callEvent();
+    else
+      p->setBool(c.value);
+    EXPECT_EQ(u->mConnectEnable, c.connect);
+    EXPECT_EQ(u->mUseJointIndexFlag, c.byIndex);
+    EXPECT_EQ(u->mUseJointNoFlag, c.byNo);
+    EXPECT_EQ(u->mJointIndex, c.index);
+    EXPECT_EQ(u->mUseJointNo, c.no);
+  }
+  KxPropertyList list;
+  property(list, u, "UseJointIndex(IO)")->setU32(9);
+  EXPECT_EQ(u->mJointIndex, 9u);
+  EXPECT_EQ(u->mUseJointNo, 5u);
+}
+
+// The entry's words read 0 without an entry; with the sync on a write of
+// the active switch is ignored.
+TEST_F(ScrollCollisionSbcTest, EntryPropertiesReachTheCollisionSystem) {
+  uScrollCollisionSbc* u = unit();
+  KxPropertyList list;
+  u->registerProperties(&list);
+  EXPECT_EQ(list.findProperty("SbcType")->getU32(), 0u);
+  EXPECT_EQ(list.findProperty("SbcGroup")->getU32(), 0u);
+  EXPECT_FALSE(list.findProperty("Sbc Active")->getBool());
+  ASSERT_TRUE(u->setResource(mesh));
+  const s32 h = u->getSbcHandle();
+  EXPECT_EQ(list.findProperty("SbcHandle")->getU32(), u32(h));
+  list.findProperty("SbcType")->setU32(0x44);
+  list.findProperty("SbcGroup")->setU32(1u << 5);
+  EXPECT_EQ(collision->getSbcType(h), 0x44u);
+  EXPECT_EQ(collision->getSbcGroup(h), 1u << 5);
+  EXPECT_EQ(list.findProperty("SbcGroup")->getU32(), 1u << 5);
+  EXPECT_TRUE(list.findProperty("Sbc Active")->getBool());
+  list.findProperty("Sbc Active")->setBool(false);
+  EXPECT_TRUE(collision->isSbcActive(h)) << "the owner's sync decides";
+  list.findProperty("OwnerMoveSyncEnable")->setBool(false);
+  EXPECT_FALSE(u->mOwnerMoveSyncEnable);
+  list.findProperty("Sbc Active")->setBool(false);
+  EXPECT_FALSE(collision->isSbcActive(h));
+  // The owner through its entry; an object that is no coordinate unit is none.
+  uCoord* o = owner(18);
+  list.findProperty("Owner")->setClass(o);
+  EXPECT_EQ(u->getOwner(), o);
+  EXPECT_EQ(list.findProperty("Owner")->getClass(), o);
+  KxPropertyList notAUnit;
+  list.findProperty("Owner")->setClass(&notAUnit);
+  EXPECT_EQ(u->getOwner(), nullptr);
+}
+
+// The mesh named by data comes through the resource manager: a path that
+// leaves the resource root loads nothing, and a resource of another class
+// is refused and leaves the mesh held.
+TEST_F(ScrollCollisionSbcTest, AResourceFromDataIsConfinedAndMustBeACollision) {
+  rCollision* named = load<rCollision>(kxtest::boxRow({4, 5}), "collision\\probe");
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(load<rModel>(kxtest::jointChain(), "model\\probe"), nullptr);
+  uScrollCollisionSbc* u = unit();
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* path;
+    bool held;
+  } cases[] = {
+      {"out of the root", "rCollision", "..\\..\\collision\\probe", false},
+      {"absolute", "rCollision", "/collision/probe", false},
+      {"a scheme", "rCollision", "file://collision/probe", false},
+      {"named", "rCollision", "collision/probe", true},
+      {"another class", "rModel", "model\\probe", true},
+      {"no class", "cUnit", "collision\\probe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeResource(u, c.type, c.path);
+    EXPECT_EQ(u->getResource(), c.held ? named : nullptr);
+    EXPECT_EQ(u->getSbcHandle() >= 0, c.held);
+    if (c.held) {
+      EXPECT_EQ(collision->getSbcResource(u->getSbcHandle()), named);
+    }
   }
 }
 

@@ -673,7 +673,8 @@ TEST_F(InvestigationGUIRoad, ADustAskedAtTheGoalDecidesWhenTheGlideEnds) {
 // The scene hands over the layout's collision reference: the collision unit
 // lists what it refers to and lets it go when the reference is dropped.
 TEST_F(InvestigationGUIRoad, TheCollisionUnitListsTheLayoutsCollisionAndLetsItGo) {
-  h.onGame([] {
+  s32 released = -1;
+  h.onGame([&] {
     Inv* g = inv();
     rCollision* blob = kxtest::makeTestMesh({-1, 1, 2, 3});
     ASSERT_NE(blob, nullptr);
@@ -702,9 +703,13 @@ TEST_F(InvestigationGUIRoad, TheCollisionUnitListsTheLayoutsCollisionAndLetsItGo
     g->setCollision(nullptr);
     EXPECT_EQ(unit->getResource(), nullptr);
     EXPECT_EQ(unit->getSbcHandle(), -1);
-    EXPECT_EQ(sCollision::get()->getSbc(handle), nullptr);
+    // Switched off now, out of the table at the next collision frame.
+    EXPECT_FALSE(sCollision::get()->isSbcActive(handle));
+    released = handle;
     blob->release();
   });
+  h.frames(1);
+  EXPECT_EQ(h.onGameValue([&] { return sCollision::get()->getSbc(released); }), nullptr);
 }
 
 // Mode 8 writes the live camera as the end it stands at, and the rest of

@@ -229,7 +229,8 @@ TEST_F(SweepTest, GlideOnAVerticalNormalKeepsTheSlide) {
 }
 
 // Falling onto a slope with the falling bit: the hit point ends farther off
-// than the radius, and the motion limit must not push the sphere into it.
+// than the radius, and the motion limit must not turn the sphere back into
+// the skin the margin keeps.
 TEST_F(SweepTest, MotionLimitNeverPointsIntoTheSurface) {
   regist(kSlope);
   Param p;
@@ -239,7 +240,7 @@ TEST_F(SweepTest, MotionLimitNeverPointsIntoTheSurface) {
   KxVector3 end{-1.5f, 4, 5};
   EXPECT_NE(mpSystem->sweepSphere(&end, start, kBall, p), 0u);
   const f32 s = std::sin(70.0f * 3.14159265f / 180.0f), c = std::cos(70.0f * 3.14159265f / 180.0f);
-  EXPECT_GE(end.x * s + end.y * c, 0.5f);
+  EXPECT_GE(end.x * s + end.y * c, 0.5f + p.mMargin);
 }
 
 }  // namespace

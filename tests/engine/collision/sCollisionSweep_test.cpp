@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/collision/rCollision.h"
@@ -244,3 +246,91 @@ TEST_F(SweepTest, MotionLimitNeverPointsIntoTheSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SweepRun {
+  KxVector3 end;
+  u32 result;
+};
+
+// Random sphere and capsule sweeps through a random scene, fixed seed.
+std::vector<SweepRun> randomSweeps(sCollision* system, u32 seed, u32 count, const sCollision::HitList* list) {
+  std::mt19937 gen(seed);
+  auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(gen); };
+  std::vector<SweepRun> runs;
+  for (u32 i = 0; i < count; ++i) {
+    const KxVector3 start{uni(-20, 20), uni(-20, 20), uni(-20, 20)};
+    KxVector3 end = start + KxVector3{uni(-15, 15), uni(-15, 15), uni(-15, 15)};
+    const f32 r = uni(0.2f, 2.0f);
+    Param p;
+    p.mType = gen() % 6;
+    u32 result;
+    if (i % 2) {
+      const KxCapsule capsule{{0, 0, 0}, {uni(-2, 2), uni(0, 3), uni(-2, 2)}, r};
+      result = list ? system->sweepCapsuleList(&end, start, capsule, p, list)
+                    : system->sweepCapsule(&end, start, capsule, p);
+    } else {
+      result = list ? system->sweepSphereList(&end, start, {0, 0, 0, r}, p, list)
+                    : system->sweepSphere(&end, start, {0, 0, 0, r}, p);
+    }
+    runs.push_back({end, result});
+  }
+  return runs;
+}
+
+}  // namespace
+
+// The tree walk against a walk of every candidate of the scene in list order.
+TEST_F(SweepTest, RandomSweepsEqualTheWalkOfEveryCandidate) {
+  for (const u32 seed : {3u, 11u, 2027u}) {
+    reset();
+    const std::vector<u8> bytes = SbcBuilder::randomScene(seed, 400, 6, 25).build();
+    auto* mesh = new rCollision;
+    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    ASSERT_TRUE(mesh->load(&stream));
+    mMeshes.push_back(mesh);
+    ASSERT_GE(mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
+    sCollision::HitList every;
+    KxGeomAABB box;
+    box.mAABB = {KxVector3{-1000, -1000, -1000}, KxVector3{1000, 1000, 1000}};
+    ASSERT_GT(mpSystem->collectCandidates(&box, &every, Param()), 0u);
+    ASSERT_EQ(every.mOverflow, 0u);
+    const std::vector<SweepRun> tree = randomSweeps(mpSystem, seed, 200, nullptr);
+    const std::vector<SweepRun> all = randomSweeps(mpSystem, seed, 200, &every);
+    u32 touched = 0;
+    for (size_t i = 0; i < tree.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " sweep " << i);
+      EXPECT_EQ(tree[i].result, all[i].result);
+      EXPECT_NEAR(tree[i].end.x, all[i].end.x, 1e-4f);
+      EXPECT_NEAR(tree[i].end.y, all[i].end.y, 1e-4f);
+      EXPECT_NEAR(tree[i].end.z, all[i].end.z, 1e-4f);
+      touched += tree[i].result != 0;
+    }
+    EXPECT_GT(touched, 20u);
+  }
+}
+
+// Sweeps on several threads at once give what each gives alone.
+TEST_F(SweepTest, ThreadedSweepsEqualTheSerialOnes) {
+  const std::vector<u8> bytes = SbcBuilder::randomScene(5, 400, 6, 25).build();
+  auto* mesh = new rCollision;
+  KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(mesh->load(&stream));
+  mMeshes.push_back(mesh);
+  ASSERT_GE(mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
+  std::vector<std::vector<SweepRun>> alone, together(3);
+  for (u32 t = 0; t < 3; ++t) alone.push_back(randomSweeps(mpSystem, 100 + t, 100, nullptr));
+  std::vector<std::thread> threads;
+  for (u32 t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] { together[t] = randomSweeps(mpSystem, 100 + t, 100, nullptr); });
+  for (std::thread& th : threads) th.join();
+  for (u32 t = 0; t < 3; ++t) {
+    for (size_t i = 0; i < alone[t].size(); ++i) {
+      EXPECT_EQ(alone[t][i].result, together[t][i].result);
+      EXPECT_EQ(alone[t][i].end.x, together[t][i].end.x);
+      EXPECT_EQ(alone[t][i].end.y, together[t][i].end.y);
+      EXPECT_EQ(alone[t][i].end.z, together[t][i].end.z);
+    }
+  }
+}

@@ -334,3 +334,22 @@ TEST_F(SweepTest, ThreadedSweepsEqualTheSerialOnes) {
     }
   }
 }
+
+// A contact after 1 % of the motion keeps the pass's start on a plain mesh
+// (within 6.25 %), but lands on a mesh with a transform at rest (0.1 %),
+// there without the margin.
+TEST_F(SweepTest, EarlyContactLimitOfAMeshAtRest) {
+  for (const bool moved : {false, true}) {
+    reset();
+    const s32 h = regist(kFloor);
+    if (moved) {
+      KxMatrix m = KxMatrix::IDENTITY;
+      m.m[3][1] = 1;
+      ASSERT_EQ(mpSystem->applyMoveAll(h, &m, 1), 1u);
+    }
+    const f32 floor = moved ? 1.0f : 0.0f;
+    KxVector3 end{5, floor + 0.55f - 5, 5};
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, floor + 0.55f, 5}, kBall, Param()), 1u);
+    EXPECT_NEAR(end.y, moved ? floor + 0.51f : floor + 0.55f, 1e-4f) << (moved ? "at rest" : "plain");
+  }
+}

@@ -1109,6 +1109,33 @@ class sCollision : public cSystem {
   // A skinned triangle too thin to carry a plane: an edge or the cross
   // product of two edges near zero, or two edges near parallel.
   static bool isThinTriangle(const KxVector3* v);
+  // ---- sphere and capsule sweeps (sCollisionSweep.cpp) ----
+  // The shape moves from start towards *end, stopping at contacts and sliding
+  // along them; *end gets where it may go. Returns the OR of the contacts'
+  // classes, 0 when nothing was touched (*end unchanged).
+  u32 sweepSphere(KxVector3* end, const KxVector3& start, const KxSphere& sphere, const Param& param);
+  u32 sweepCapsule(KxVector3* end, const KxVector3& start, const KxCapsule& capsule, const Param& param);
+  // Only the list's candidates; an overflowed list walks everything.
+  u32 sweepSphereList(KxVector3* end, const KxVector3& start, const KxSphere& sphere, const Param& param,
+                      const HitList* list);
+  u32 sweepCapsuleList(KxVector3* end, const KxVector3& start, const KxCapsule& capsule, const Param& param,
+                       const HitList* list);
+  // Type 5 sweeps a sphere, type 6 a capsule; any other shape gives 0.
+  u32 sweepShape(KxVector3* end, const KxVector3& start, const KxGeometry* shape, const Param& param);
+  class SweepRecord;
+  struct SweepPass;
+  // Passes before a sweep gives up whatever its budget (0 would never end).
+  static constexpr u32 kSweepPassCap = 64;
+  u32 adjustPosition(KxVector3* end, const KxVector3& start, TraverseParam* walk, WalkFn fn, SweepRecord* state);
+  // 0 slide on, 1 stop here, 2 stop at the pass's start (4 a glide that
+  // followed two walls, slid on like 0).
+  u32 resolveContact(SweepPass* pass, Param* work, SweepRecord* state);
+  void adjustFloorNormal(KxVector3* position, const KxVector3& motion, const KxVector3& n, const SbcInfo& hit,
+                         const SweepRecord& state) const;
+  // The class of a sweep contact under a class mode.
+  u32 getSweepClass(u32 attribute, f32 ny, u32 mode) const;
+  // The slide passes the calling thread's slot counted in its last sweep.
+  u32 getSweepPassCount() const;
 
  private:
   u32 traverseSbcWhole(TraverseParam* param);

@@ -1,0 +1,355 @@
+// Sphere and capsule sweeps: landing, the early-contact stop, sliding along
+// a wall and the stall rule, the class modes, the slope attribute, start
+// overlaps, the return to start, the probe's table switch, candidate lists,
+// and the pass cap, the glide's vertical normal and the motion limit's
+// far-off hit point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionSweep.h"
+#include "engine/core/KxStream.h"
+#include "engine/geometry/KxGeometry.h"
+#include "tools/builders/SbcBuilder.h"
+
+namespace {
+
+using kxtest::SbcBuilder;
+using Param = sCollision::Param;
+
+class SweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mpSystem = new sCollision(); }
+  void TearDown() override {
+    delete mpSystem;
+    mpSystem = nullptr;
+    for (rCollision* m : mMeshes) m->release();
+    mMeshes.clear();
+  }
+  void reset() {
+    TearDown();
+    SetUp();
+  }
+  s32 regist(const char* source) {
+    SbcBuilder b;
+    std::string error;
+    EXPECT_TRUE(b.readSource(source, &error)) << error;
+    const std::vector<u8> bytes = b.build();
+    auto* mesh = new rCollision;
+    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    EXPECT_TRUE(mesh->load(&stream));
+    mMeshes.push_back(mesh);
+    return mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true);
+  }
+  sCollision* mpSystem = nullptr;
+  std::vector<rCollision*> mMeshes;
+};
+
+// A floor at y = 0 over [0, 10]^2.
+const char* kFloor = "attr 1\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\n";
+// The floor and a wall at x = 8 facing -x.
+const char* kFloorAndWall =
+    "attr 1\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\nquad 8 0 0  8 0 10  8 10 10  8 10 0\n";
+// A 70-degree slope through the origin, its normal (sin 70, cos 70, 0).
+const char* kSlope = "attr 1\npart 3 0\nquad 0 0 0  -3 8.2424 0  -3 8.2424 10  0 0 10\n";
+// The floor with the slope attribute bit.
+const char* kSlopeAttrFloor = "attr 2147483649\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\n";
+// A ceiling at y = 3 facing down.
+const char* kCeiling = "attr 1\npart 3 0\nquad 0 3 0  10 3 0  10 3 10  0 3 10\n";
+// Two walls facing each other 1.02 apart, a floor-less trench for a sphere of 0.5.
+const char* kTrench =
+    "attr 1\npart 3 0\nquad 4.49 0 0  4.49 10 0  4.49 10 10  4.49 0 10\n"
+    "quad 5.51 0 0  5.51 0 10  5.51 10 10  5.51 10 0\n"
+    "quad 0 0 0  0 0 10  10 0 10  10 0 0\n";
+
+const KxSphere kBall{0, 0, 0, 0.5f};
+
+TEST_F(SweepTest, SphereCases) {
+  struct Case {
+    const char* what;
+    const char* mesh;
+    KxVector3 start, end;
+    u32 type;
+    u32 result;
+    KxVector3 stop;
+  } cases[] = {
+      {"nothing touched keeps the end", kFloor, {5, 3, 5}, {6, 3, 5}, 0, 0, {6, 3, 5}},
+      {"landing keeps 0.01 + margin off the floor", kFloor, {5, 3, 5}, {5, -3, 5}, 0, 1, {5, 0.61f, 5}},
+      {"a contact within 6.25 % keeps the pass's start", kFloor, {5, 0.55f, 5}, {5, -3, 5}, 0, 1, {5, 0.55f, 5}},
+      {"sliding along a wall", kFloorAndWall, {5, 1, 5}, {9, 1, 7}, 0, 4, {7.391f, 1, 7}},
+      {"the stall rule clears x and z", kFloorAndWall, {7.45f, 1, 5}, {8.45f, 1, 5.2f}, 0, 4, {7.3902f, 1, 5.008f}},
+      {"no stall stop with the face-normal bit", kFloorAndWall, {7.45f, 1, 5}, {8.45f, 1, 5.2f}, 0x40000000, 4,
+       {7.3902f, 1, 5.2f}},
+      {"a short move against its motion returns to the start", kFloorAndWall, {7.4f, 1, 5}, {7.7f, 1, 5},
+       0x20000000, 4, {7.4f, 1, 5}},
+      {"without the return option it stays off the wall", kFloorAndWall, {7.4f, 1, 5}, {7.7f, 1, 5}, 0, 4,
+       {7.39f, 1, 5}},
+      {"the slope attribute forces 0x102", kSlopeAttrFloor, {5, 3, 5}, {5, -3, 5}, 0, 0x102, {5, 0.61f, 5}},
+  };
+  for (const Case& c : cases) {
+    reset();
+    regist(c.mesh);
+    Param p;
+    p.mType = c.type;
+    KxVector3 end = c.end;
+    EXPECT_EQ(mpSystem->sweepSphere(&end, c.start, kBall, p), c.result) << c.what;
+    EXPECT_NEAR(end.x, c.stop.x, 2e-3f) << c.what;
+    EXPECT_NEAR(end.y, c.stop.y, 2e-3f) << c.what;
+    EXPECT_NEAR(end.z, c.stop.z, 2e-3f) << c.what;
+  }
+}
+
+// Modes 1-4 (and 0, 5) on the 70-degree slope and the flat floor.
+TEST_F(SweepTest, ClassModes) {
+  const u32 slope[6] = {2, 1, 2, 4, 16, 4}, floor[6] = {1, 1, 2, 4, 16, 1};
+  for (u32 mode = 0; mode < 6; ++mode) {
+    for (const bool onSlope : {true, false}) {
+      reset();
+      regist(onSlope ? kSlope : kFloor);
+      Param p;
+      p.mType = mode;
+      const KxVector3 start = onSlope ? KxVector3{-1.5f, 10, 5} : KxVector3{5, 3, 5};
+      KxVector3 end = start + KxVector3{0, -6, 0};
+      EXPECT_EQ(mpSystem->sweepSphere(&end, start, kBall, p), onSlope ? slope[mode] : floor[mode])
+          << "mode " << mode << (onSlope ? " slope" : " floor");
+    }
+  }
+}
+
+TEST_F(SweepTest, StartOverlaps) {
+  regist(kFloor);
+  // Pushed by |d| + 0.001 + margin + 0.1 along the normal on the first pass.
+  {
+    KxVector3 end{5, 0.3f, 5};
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 0.3f, 5}, kBall, Param()), 1u);
+    EXPECT_NEAR(end.y, 0.3f + 0.2f + 0.001f + 0.1f + 0.1f, 1e-4f);
+  }
+  // Deeper than 0.5 with its way back blocked: it stays pushed out and its
+  // motion is dropped.
+  {
+    Param p;
+    p.mOverlapRetry = 0;
+    KxVector3 end{6, 0.3f, 5};
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 0.3f, 5}, {0, 0, 0, 1.0f}, p), 1u);
+    EXPECT_NEAR(end.x, 5, 1e-4f);
+    EXPECT_NEAR(end.y, 0.3f + 0.7f + 0.001f + 0.1f + 0.1f, 1e-4f);
+  }
+}
+
+// The caller's parameter is only read; a probe switches the class mode of the
+// working copy once and marks the missing probe result.
+TEST_F(SweepTest, ProbeTableSwitchAndCallerParameter) {
+  regist(kFloor);
+  for (const bool probe : {false, true}) {
+    Param p;
+    p.mType = 0x80000000;
+    if (probe) {
+      p.mProbeKind = Param::PROBE_SEGMENT;
+      p.mProbeSegment = {{5, 3, 5}, {5, -1, 5}};
+    }
+    const u32 type = p.mType, retries = p.mOverlapRetry;
+    KxVector3 end{5, -3, 5};
+    const u32 result = mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p);
+    // The landing is classed before the switch; the mode changes for what follows.
+    EXPECT_EQ(result, probe ? 0x401u : 1u);
+    EXPECT_EQ(p.mType, type);
+    EXPECT_EQ(p.mOverlapRetry, retries);
+    EXPECT_NEAR(end.y, 0.61f, 1e-3f);
+  }
+}
+
+TEST_F(SweepTest, CandidateListsSweepLikeTheWorld) {
+  regist(kFloorAndWall);
+  const KxVector3 start{5, 1, 5}, target{9, 0.2f, 7};
+  Param p;
+  KxVector3 whole = target;
+  const u32 expected = mpSystem->sweepSphere(&whole, start, kBall, p);
+  ASSERT_NE(expected, 0u);
+
+  sCollision::HitList overflowed;
+  overflowed.mOverflow = 1;
+  KxVector3 end = target;
+  EXPECT_EQ(mpSystem->sweepSphereList(&end, start, kBall, p, &overflowed), expected);
+  EXPECT_EQ(end.x, whole.x);
+  EXPECT_EQ(end.y, whole.y);
+  EXPECT_EQ(end.z, whole.z);
+
+  sCollision::HitList gathered;
+  KxGeomAABB box;
+  box.mAABB = {KxVector3{0, -1, 0}, KxVector3{10, 3, 10}};
+  mpSystem->collectCandidates(&box, &gathered, p);
+  end = target;
+  EXPECT_EQ(mpSystem->sweepSphereList(&end, start, kBall, p, &gathered), expected);
+  EXPECT_NEAR(end.x, whole.x, 1e-5f);
+  EXPECT_NEAR(end.y, whole.y, 1e-5f);
+  EXPECT_NEAR(end.z, whole.z, 1e-5f);
+}
+
+TEST_F(SweepTest, CapsuleLandsAndShapeDispatches) {
+  regist(kFloor);
+  KxGeomCapsule capsule;
+  capsule.mCapsule = {{0, 0.5f, 0}, {0, 1.5f, 0}, 0.5f};
+  KxVector3 end{5, -3, 5};
+  EXPECT_EQ(mpSystem->sweepShape(&end, {5, 3, 5}, &capsule, Param()), 1u);
+  EXPECT_NEAR(end.y, 0.11f, 1e-3f);
+  KxGeomAABB box;
+  end = {5, -3, 5};
+  EXPECT_EQ(mpSystem->sweepShape(&end, {5, 3, 5}, &box, Param()), 0u);
+  EXPECT_EQ(end.y, -3.0f);
+}
+
+// A budget of 0 is unlimited: the pass cap still ends a sphere wedged in a
+// trench it does not fit.
+TEST_F(SweepTest, UnlimitedBudgetEndsAtThePassCap) {
+  regist(kTrench);
+  Param p;
+  p.mPassBudget = 0;
+  KxVector3 end{5.3f, -4, 5.1f};
+  mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p);
+  EXPECT_LE(mpSystem->getSweepPassCount(), sCollision::kSweepPassCap);
+  EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z));
+}
+
+// A ceiling handled as a wall glides along a vertical normal: no way down
+// along it, so the motion stays as the slide left it.
+TEST_F(SweepTest, GlideOnAVerticalNormalKeepsTheSlide) {
+  regist(kCeiling);
+  Param p;
+  p.mType = 0x80000000;
+  p.mProbeStep = 1;
+  p.mGlideCos = 2;
+  KxVector3 end{6, 3, 5};
+  EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 2, 5}, kBall, p), 8u);
+  EXPECT_NEAR(end.x, 6, 2e-3f);
+  EXPECT_NEAR(end.y, 2.393f, 2e-3f);
+  EXPECT_NEAR(end.z, 5, 1e-4f);
+}
+
+// Falling onto a slope with the falling bit: the hit point ends farther off
+// than the radius, and the motion limit must not turn the sphere back into
+// the skin the margin keeps.
+TEST_F(SweepTest, MotionLimitNeverPointsIntoTheSurface) {
+  regist(kSlope);
+  Param p;
+  p.mType = 0x10000000;
+  p.mGroundRecast = 0;
+  const KxVector3 start{-1.5f, 10, 5};
+  KxVector3 end{-1.5f, 4, 5};
+  EXPECT_NE(mpSystem->sweepSphere(&end, start, kBall, p), 0u);
+  const f32 s = std::sin(70.0f * 3.14159265f / 180.0f), c = std::cos(70.0f * 3.14159265f / 180.0f);
+  EXPECT_GE(end.x * s + end.y * c, 0.5f + p.mMargin);
+}
+
+}  // namespace
+
+namespace {
+
+struct SweepRun {
+  KxVector3 end;
+  u32 result;
+};
+
+// Random sphere and capsule sweeps through a random scene, fixed seed.
+std::vector<SweepRun> randomSweeps(sCollision* system, u32 seed, u32 count, const sCollision::HitList* list) {
+  std::mt19937 gen(seed);
+  auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(gen); };
+  std::vector<SweepRun> runs;
+  for (u32 i = 0; i < count; ++i) {
+    const KxVector3 start{uni(-20, 20), uni(-20, 20), uni(-20, 20)};
+    KxVector3 end = start + KxVector3{uni(-15, 15), uni(-15, 15), uni(-15, 15)};
+    const f32 r = uni(0.2f, 2.0f);
+    Param p;
+    p.mType = gen() % 6;
+    u32 result;
+    if (i % 2) {
+      const KxCapsule capsule{{0, 0, 0}, {uni(-2, 2), uni(0, 3), uni(-2, 2)}, r};
+      result = list ? system->sweepCapsuleList(&end, start, capsule, p, list)
+                    : system->sweepCapsule(&end, start, capsule, p);
+    } else {
+      result = list ? system->sweepSphereList(&end, start, {0, 0, 0, r}, p, list)
+                    : system->sweepSphere(&end, start, {0, 0, 0, r}, p);
+    }
+    runs.push_back({end, result});
+  }
+  return runs;
+}
+
+}  // namespace
+
+// The tree walk against a walk of every candidate of the scene in list order.
+TEST_F(SweepTest, RandomSweepsEqualTheWalkOfEveryCandidate) {
+  for (const u32 seed : {3u, 11u, 2027u}) {
+    reset();
+    const std::vector<u8> bytes = SbcBuilder::randomScene(seed, 400, 6, 25).build();
+    auto* mesh = new rCollision;
+    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    ASSERT_TRUE(mesh->load(&stream));
+    mMeshes.push_back(mesh);
+    ASSERT_GE(mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
+    sCollision::HitList every;
+    KxGeomAABB box;
+    box.mAABB = {KxVector3{-1000, -1000, -1000}, KxVector3{1000, 1000, 1000}};
+    ASSERT_GT(mpSystem->collectCandidates(&box, &every, Param()), 0u);
+    ASSERT_EQ(every.mOverflow, 0u);
+    const std::vector<SweepRun> tree = randomSweeps(mpSystem, seed, 200, nullptr);
+    const std::vector<SweepRun> all = randomSweeps(mpSystem, seed, 200, &every);
+    u32 touched = 0;
+    for (size_t i = 0; i < tree.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " sweep " << i);
+      EXPECT_EQ(tree[i].result, all[i].result);
+      EXPECT_NEAR(tree[i].end.x, all[i].end.x, 1e-4f);
+      EXPECT_NEAR(tree[i].end.y, all[i].end.y, 1e-4f);
+      EXPECT_NEAR(tree[i].end.z, all[i].end.z, 1e-4f);
+      touched += tree[i].result != 0;
+    }
+    EXPECT_GT(touched, 20u);
+  }
+}
+
+// Sweeps on several threads at once give what each gives alone.
+TEST_F(SweepTest, ThreadedSweepsEqualTheSerialOnes) {
+  const std::vector<u8> bytes = SbcBuilder::randomScene(5, 400, 6, 25).build();
+  auto* mesh = new rCollision;
+  KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(mesh->load(&stream));
+  mMeshes.push_back(mesh);
+  ASSERT_GE(mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
+  std::vector<std::vector<SweepRun>> alone, together(3);
+  for (u32 t = 0; t < 3; ++t) alone.push_back(randomSweeps(mpSystem, 100 + t, 100, nullptr));
+  std::vector<std::thread> threads;
+  for (u32 t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] { together[t] = randomSweeps(mpSystem, 100 + t, 100, nullptr); });
+  for (std::thread& th : threads) th.join();
+  for (u32 t = 0; t < 3; ++t) {
+    for (size_t i = 0; i < alone[t].size(); ++i) {
+      EXPECT_EQ(alone[t][i].result, together[t][i].result);
+      EXPECT_EQ(alone[t][i].end.x, together[t][i].end.x);
+      EXPECT_EQ(alone[t][i].end.y, together[t][i].end.y);
+      EXPECT_EQ(alone[t][i].end.z, together[t][i].end.z);
+    }
+  }
+}
+
+// A contact after 1 % of the motion keeps the pass's start on a plain mesh
+// (within 6.25 %), but lands on a mesh with a transform at rest (0.1 %),
+// there without the margin.
+TEST_F(SweepTest, EarlyContactLimitOfAMeshAtRest) {
+  for (const bool moved : {false, true}) {
+    reset();
+    const s32 h = regist(kFloor);
+    if (moved) {
+      KxMatrix m = KxMatrix::IDENTITY;
+      m.m[3][1] = 1;
+      ASSERT_EQ(mpSystem->applyMoveAll(h, &m, 1), 1u);
+    }
+    const f32 floor = moved ? 1.0f : 0.0f;
+    KxVector3 end{5, floor + 0.55f - 5, 5};
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, floor + 0.55f, 5}, kBall, Param()), 1u);
+    EXPECT_NEAR(end.y, moved ? floor + 0.51f : floor + 0.55f, 1e-4f) << (moved ? "at rest" : "plain");
+  }
+}

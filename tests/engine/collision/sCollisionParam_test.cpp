@@ -151,6 +151,7 @@ class HitRecord : public ::testing::Test {
     EXPECT_EQ(info.mpPrevWorldMatrix, &KxMatrix::IDENTITY);
     EXPECT_EQ(info.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
     EXPECT_EQ(info.getAttribute(), 0x3FFFFFFFu);
+    EXPECT_FALSE(info.hasMeshTriangle());
   }
 
   sCollision* mpSystem = nullptr;
@@ -239,6 +240,63 @@ TEST_F(HitRecord, AKeptRecordIsRefusedOnceTheFrameAppliesTheRelease) {
   EXPECT_FALSE(again.setFromHandle(hit));
   expectReset(again);
   EXPECT_FALSE(again.setSbcPart(mHandle, 2, 0, 2));
+}
+
+TEST_F(HitRecord, TheCopiesTakeTheirShareOfTheRecord) {
+  SbcInfo source;
+  ASSERT_TRUE(source.setSbcPart(mHandle, 2, 0, 2));
+  source.mTriangleIndex = 1;
+  source.mFaceIndex = 4;
+  source.mpMesh = reinterpret_cast<const uDynamicSbc*>(&source);
+  source.mMeshSubIndex = 1;
+  source.mMeshValid = 1;
+
+  // The base copy: every naming field, the mesh's too, and no pointer into the data.
+  SbcInfo base;
+  base.copyBase(source);
+  EXPECT_EQ(base.mSbcIndex, mHandle);
+  EXPECT_EQ(base.mPartIndex, 2u);
+  EXPECT_EQ(base.mTriangleIndex, 1u);
+  EXPECT_EQ(base.mFaceIndex, 4u);
+  EXPECT_EQ(base.mpMesh, source.mpMesh);
+  EXPECT_EQ(base.mMeshSubIndex, 1u);
+  EXPECT_EQ(base.mMeshValid, 1);
+  EXPECT_EQ(base.mpPart, nullptr);
+
+  // The identification copy keeps the receiver's mesh fields.
+  SbcInfo id;
+  id.copyIdentification(source);
+  EXPECT_EQ(id.mSbcIndex, mHandle);
+  EXPECT_EQ(id.mFaceIndex, 4u);
+  EXPECT_EQ(id.mpMesh, nullptr);
+  EXPECT_EQ(id.mMeshSubIndex, 0u);
+  EXPECT_EQ(id.mMeshValid, 0);
+
+  // The triangle record's copy: every hit field, its own hit geometry kept.
+  sCollision::TriangleInfo triangle;
+  triangle.mFraction = 0.25f;
+  triangle.mPos = {1, 2, 3};
+  triangle.copy(source);
+  EXPECT_EQ(triangle.mpPart, source.mpPart);
+  EXPECT_EQ(triangle.mpWorldMatrix, source.mpWorldMatrix);
+  EXPECT_EQ(triangle.mpMesh, source.mpMesh);
+  EXPECT_EQ(triangle.mFraction, 0.25f);
+  EXPECT_EQ(triangle.mPos, KxVector3(1, 2, 3));
+
+  // The appended reset slot, called through the base, clears the whole record.
+  sCollision::SbcInfoBase* named = &triangle;
+  named->reset();
+  expectReset(triangle);
+}
+
+TEST_F(HitRecord, TheLockRecordIsMadeByItsClassRecordReset) {
+  KxObject* object = sCollision::SbcLockInfo::DTI.newInstance();
+  ASSERT_NE(object, nullptr);
+  auto* lock = kxCast<sCollision::SbcLockInfo>(object);
+  ASSERT_NE(lock, nullptr);
+  expectReset(*lock);
+  for (const KxVector3& v : lock->mLock) EXPECT_EQ(v.pad, 0.0f);
+  delete object;
 }
 
 }  // namespace

@@ -683,7 +683,7 @@ bool sCollision::SbcInfo::setSbc(s32 handle, u32 slot, u32 prevSlot) {
   reset();
   const Sbc* sbc = tableEntry(handle);
   if (!sbc) return false;
-  mSbcIndex = handle;
+  mSbcHandle = mSbcIndex = handle;
   takeMove(this, sbc->mMove, slot, prevSlot);
   return true;
 }
@@ -692,7 +692,7 @@ bool sCollision::SbcInfo::setSbcPart(s32 handle, u32 part, u32 slot, u32 prevSlo
   reset();
   const Sbc* sbc = tableEntry(handle);
   if (!sbc || !sbc->getParts(part)) return false;
-  mSbcIndex = handle;
+  mSbcHandle = mSbcIndex = handle;
   const Sbc::Parts* record = sbc->getParts(part);
   takeMove(this, record->hasTransform() ? record->mMove : sbc->mMove, slot, prevSlot);
   if (!setPart(part)) {
@@ -732,15 +732,15 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   reset();
   mpNode = from.mpNode;
   mNodeGeometryIndex = from.mNodeGeometryIndex;
-  const Sbc* sbc = tableEntry(from.mSbcIndex);
-  if (!sbc) return from.mSbcIndex == -1;
+  const Sbc* sbc = tableEntry(from.mSbcHandle);
+  if (!sbc) return from.mSbcHandle == -1;
   const Sbc::Parts* part = sbc->getParts(from.mPartIndex);
   const rCollision* res = sbc->mpResource;
   if (!part || from.mPartIndex >= res->getPartNum()) {
     reset();
     return false;
   }
-  mSbcIndex = from.mSbcIndex;
+  mSbcHandle = mSbcIndex = from.mSbcHandle;
   mPartIndex = from.mPartIndex;
   mPolygonIndex = from.mPolygonIndex;
   mTriangleIndex = from.mTriangleIndex;
@@ -864,7 +864,7 @@ u32 sCollision::SbcInfoBase::getMeshAttribute() const {
 }
 
 void sCollision::SbcInfoBase::reset() {
-  mSbcIndex = -1;
+  mSbcHandle = mSbcIndex = -1;
   mHeightFieldIndex = -1;
   mpNode = nullptr;
   mMeshValid = 0;

@@ -555,6 +555,8 @@ class sCollision : public cSystem {
     bool isSkinned() const { return mMeshValid != 0; }
     bool isMesh() const { return mSbcIndex >= 0 && !mpNode && !mMeshValid && mHeightFieldIndex == -1; }
 
+    // The hit entry's handle, -1 off the table; every fill sets the index equal to it.
+    s32 mSbcHandle = -1;
     s32 mSbcIndex = -1;
     u32 mPartIndex = 0;
     u32 mPolygonIndex = 0;

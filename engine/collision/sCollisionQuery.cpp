@@ -210,7 +210,7 @@ bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
 
 void sCollision::setCandidateSbc(SbcInfo* c, const Sbc* sbc, const Sbc::Parts* part, u32) const {
   c->reset();
-  c->mSbcIndex = sbc->mHandle;
+  c->mSbcHandle = c->mSbcIndex = sbc->mHandle;
   const bool own = part && part->hasTransform();
   const cSbcMoveMatrix& move = own ? part->mMove : sbc->mMove;
   c->mHasTransform = move.hasMatrix() ? 1 : 0;

@@ -140,6 +140,7 @@ class HitRecord : public ::testing::Test {
     mpSystem->endFrame();
   }
   static void expectReset(const SbcInfo& info) {
+    EXPECT_EQ(info.mSbcHandle, -1);
     EXPECT_EQ(info.mSbcIndex, -1);
     EXPECT_EQ(info.mHeightFieldIndex, -1);
     EXPECT_EQ(info.mpNode, nullptr);
@@ -174,6 +175,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
 
   SbcInfo hit;
   ASSERT_TRUE(hit.setSbcPart(mHandle, 1, 0, 2));
+  EXPECT_EQ(hit.mSbcHandle, mHandle);
   EXPECT_EQ(hit.mSbcIndex, mHandle);
   EXPECT_EQ(hit.mPartIndex, 1u);
   EXPECT_EQ(hit.mpPart, &mpMesh->getParts()[1]);
@@ -221,7 +223,7 @@ TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
     const bool filled = hit.setSbcPart(handle, c.part, 0, 2);
     if (!filled) expectReset(hit);
     SbcInfo source;
-    source.mSbcIndex = handle;
+    source.mSbcHandle = source.mSbcIndex = handle;
     source.mPartIndex = c.part;
     source.mTriangleIndex = c.triangle;
     SbcInfo rebuilt;

@@ -664,6 +664,8 @@ namespace {
 void takeMove(sCollision::SbcInfo* info, const nCollision::cScrCollisionMoveMatrix& move, u32 slot, u32 prevSlot) {
   info->mHasTransform = move.hasMatrix() ? 1 : 0;
   info->mMoving = move.isStatic() ? 0 : 1;
+  // Without a transform the record keeps the engine's identity.
+  if (!move.hasMatrix()) return;
   info->mpWorldMatrix = move.getMatrix(slot);
   info->mpInvWorldMatrix = move.getInvMatrix(slot);
   info->mpPrevWorldMatrix = move.getMatrix(prevSlot);
@@ -732,6 +734,7 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   reset();
   mpNode = from.mpNode;
   mNodeGeometryIndex = from.mNodeGeometryIndex;
+  mpGeometry = from.mpGeometry;
   const Sbc* sbc = tableEntry(from.mSbcHandle);
   if (!sbc) return from.mSbcHandle == -1;
   const Sbc::Parts* part = sbc->getParts(from.mPartIndex);
@@ -775,8 +778,17 @@ u32 sCollision::SbcInfo::getAttribute() const {
   }
   if (mpAttr) return mpAttr->flags;
   if (mpPart) return 0x3fffffff;
+  if (mpGeometry) return getGeometryAttribute();
   if (hasMeshTriangle()) return getMeshAttribute();
   return 0x3fffffff;
+}
+
+bool sCollision::SbcInfo::setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot) {
+  reset();
+  if (!unit) return false;
+  mpGeometry = unit;
+  takeMove(this, unit->getMoveMatrix(), slot, prevSlot);
+  return true;
 }
 
 bool sCollision::SbcInfo::setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle) {
@@ -867,6 +879,7 @@ void sCollision::SbcInfoBase::reset() {
   mSbcHandle = mSbcIndex = -1;
   mHeightFieldIndex = -1;
   mpNode = nullptr;
+  mpGeometry = nullptr;
   mMeshValid = 0;
 }
 

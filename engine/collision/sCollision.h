@@ -570,6 +570,8 @@ class sCollision : public cSystem {
     s32 mCellTriangle = 0;
     // The height-field cell itself; a grid cell may list several.
     u32 mCell = 0;
+    // The geometry collision unit that was hit.
+    const uScrollCollisionGeometry* mpGeometry = nullptr;
     const uDynamicSbc* mpMesh = nullptr;
     u16 mMeshSubIndex = 0;
     u8 mMeshValid = 0;
@@ -593,6 +595,13 @@ class sCollision : public cSystem {
     // Changes the part of a record that names an entry.
     bool setPart(u32 part);
     void setHeightField(s32 index, s32 triangle, u32 cellX, u32 cellZ);
+    // A geometry collision unit with its matrices for the two slots; false
+    // for a null unit.
+    bool setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot);
+    void setGeometryItem(u32 item) { mGeometryItem = item; }
+    // The unit keeps no per-item attribute blocks yet: every item reads as
+    // having none.
+    u32 getGeometryAttribute() const { return 0x3fffffff; }
     // A deformable mesh's triangle; the matrices are the caller's to set.
     // False, with the record reset, for numbers outside the mesh.
     bool setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle);
@@ -601,7 +610,8 @@ class sCollision : public cSystem {
     // else the identity.
     bool setFromHandle(const SbcInfo& source);
     // The hit's attribute word: the height-field cell's, else the attribute
-    // record's, else the deformable-mesh triangle's, else 0x3fffffff.
+    // record's, else the geometry item's, else the deformable-mesh
+    // triangle's, else 0x3fffffff.
     u32 getAttribute() const;
     // The triangle's normal in world space; zero without a triangle.
     KxVector3 getSurfaceNormal() const;
@@ -610,6 +620,7 @@ class sCollision : public cSystem {
     const SbcTriangle* mpTriangle = nullptr;
     const SbcVertex* mpVertex = nullptr;
     const SbcAttribute* mpAttr = nullptr;
+    u32 mGeometryItem = 0;
     u8 mHasTransform = 0;
     u8 mMoving = 1;
     const KxMatrix* mpWorldMatrix = &KxMatrix::IDENTITY;

@@ -7,6 +7,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/engine/collision/CollisionTestMatrix.h"
 
@@ -299,6 +300,42 @@ TEST_F(HitRecord, TheLockRecordIsMadeByItsClassRecordReset) {
   expectReset(*lock);
   for (const KxVector3& v : lock->mLock) EXPECT_EQ(v.pad, 0.0f);
   delete object;
+}
+
+TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
+  uScrollCollisionGeometry unit;
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
+  EXPECT_EQ(hit.mpGeometry, &unit);
+  EXPECT_EQ(hit.mHasTransform, 0);
+  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY) << "no transform: the engine's identity";
+  EXPECT_EQ(hit.getAttribute(), 0x3FFFFFFFu);
+
+  unit.reserveMatrix(translation(0, 3, 0), true);
+  unit.update();
+  ASSERT_TRUE(unit.isMatrixSet());
+  ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
+  hit.setGeometryItem(2);
+  EXPECT_EQ(hit.mHasTransform, 1);
+  EXPECT_EQ(hit.mpWorldMatrix, unit.getMoveMatrix().getMatrix(0)) << "the unit's own matrix";
+  EXPECT_EQ(hit.mpPrevInvWorldMatrix, unit.getMoveMatrix().getInvMatrix(2));
+  EXPECT_EQ(hit.mGeometryItem, 2u);
+
+  // A rebuild keeps the unit; a null unit names nothing.
+  SbcInfo kept;
+  EXPECT_TRUE(kept.setFromHandle(hit));
+  EXPECT_EQ(kept.mpGeometry, &unit);
+  EXPECT_FALSE(hit.setGeometry(nullptr, 0, 2));
+  expectReset(hit);
+  EXPECT_EQ(hit.mpGeometry, nullptr);
+}
+
+TEST_F(HitRecord, AnEntryWithoutATransformGivesTheEnginesIdentity) {
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setSbc(mHandle, 0, 2));
+  EXPECT_EQ(hit.mHasTransform, 0);
+  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY);
+  EXPECT_EQ(hit.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "engine/collision/cBVHCollision.h"
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxSingleton.h"
@@ -16,6 +18,7 @@ KX_DEFINE_DTI_NAMED(sCollision::cSystemInitializeParam, "sCollision::cSystemInit
 KX_DEFINE_DTI_NAMED(sCollision::cSbcMoveMatrix, "sCollision::cSbcMoveMatrix", nCollision::cScrCollisionMoveMatrix, 0);
 KX_DEFINE_DTI_NAMED(sCollision::cColArray, "sCollision::cColArray", KxCollisionUtil::KxArrayEx, 0);
 KX_DEFINE_DTI_NAMED(sCollision::cSbcArrayBP::cDBVTMaster, "sCollision::cSbcArrayBP::cDBVTMaster", KxObject, 0);
+KX_DEFINE_DTI_NAMED(sCollision::SbcLockInfo, "sCollision::SbcLockInfo", KxObject, 0);
 KX_DEFINE_DTI(sCollision, cSystem, 0);
 
 std::atomic<sCollision*> sCollision::mpInstance{nullptr};
@@ -661,6 +664,8 @@ namespace {
 void takeMove(sCollision::SbcInfo* info, const nCollision::cScrCollisionMoveMatrix& move, u32 slot, u32 prevSlot) {
   info->mHasTransform = move.hasMatrix() ? 1 : 0;
   info->mMoving = move.isStatic() ? 0 : 1;
+  // Without a transform the record keeps the engine's identity.
+  if (!move.hasMatrix()) return;
   info->mpWorldMatrix = move.getMatrix(slot);
   info->mpInvWorldMatrix = move.getInvMatrix(slot);
   info->mpPrevWorldMatrix = move.getMatrix(prevSlot);
@@ -680,7 +685,7 @@ bool sCollision::SbcInfo::setSbc(s32 handle, u32 slot, u32 prevSlot) {
   reset();
   const Sbc* sbc = tableEntry(handle);
   if (!sbc) return false;
-  mSbcIndex = handle;
+  mSbcHandle = mSbcIndex = handle;
   takeMove(this, sbc->mMove, slot, prevSlot);
   return true;
 }
@@ -689,7 +694,7 @@ bool sCollision::SbcInfo::setSbcPart(s32 handle, u32 part, u32 slot, u32 prevSlo
   reset();
   const Sbc* sbc = tableEntry(handle);
   if (!sbc || !sbc->getParts(part)) return false;
-  mSbcIndex = handle;
+  mSbcHandle = mSbcIndex = handle;
   const Sbc::Parts* record = sbc->getParts(part);
   takeMove(this, record->hasTransform() ? record->mMove : sbc->mMove, slot, prevSlot);
   if (!setPart(part)) {
@@ -729,15 +734,16 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   reset();
   mpNode = from.mpNode;
   mNodeGeometryIndex = from.mNodeGeometryIndex;
-  const Sbc* sbc = tableEntry(from.mSbcIndex);
-  if (!sbc) return from.mSbcIndex == -1;
+  mpGeometry = from.mpGeometry;
+  const Sbc* sbc = tableEntry(from.mSbcHandle);
+  if (!sbc) return from.mSbcHandle == -1;
   const Sbc::Parts* part = sbc->getParts(from.mPartIndex);
   const rCollision* res = sbc->mpResource;
   if (!part || from.mPartIndex >= res->getPartNum()) {
     reset();
     return false;
   }
-  mSbcIndex = from.mSbcIndex;
+  mSbcHandle = mSbcIndex = from.mSbcHandle;
   mPartIndex = from.mPartIndex;
   mPolygonIndex = from.mPolygonIndex;
   mTriangleIndex = from.mTriangleIndex;
@@ -764,7 +770,128 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   return true;
 }
 
-u32 sCollision::SbcInfo::getAttribute() const { return mpAttr ? mpAttr->flags : 0x3fffffff; }
+u32 sCollision::SbcInfo::getAttribute() const {
+  if (mHeightFieldIndex != -1) {
+    const sCollision* system = sCollision::get();
+    return system ? system->mSbcHeightField.getTriangleAttribute(mHeightFieldIndex, mCellX, mCellZ, mCellTriangle)
+                  : 0x3fffffff;
+  }
+  if (mpAttr) return mpAttr->flags;
+  if (mpPart) return 0x3fffffff;
+  if (mpGeometry) return getGeometryAttribute();
+  if (hasMeshTriangle()) return getMeshAttribute();
+  return 0x3fffffff;
+}
+
+bool sCollision::SbcInfo::setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot) {
+  reset();
+  if (!unit) return false;
+  mpGeometry = unit;
+  takeMove(this, unit->getMoveMatrix(), slot, prevSlot);
+  return true;
+}
+
+bool sCollision::SbcInfo::setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle) {
+  reset();
+  mpMesh = mesh;
+  mPartIndex = part;
+  mMeshSubIndex = sub;
+  mFaceIndex = triangle;
+  mMeshValid = 1;
+  KxVector3 v[3];
+  if (!getMeshVertices(&v[0], &v[1], &v[2])) {
+    reset();
+    return false;
+  }
+  mHasTransform = 1;
+  mMoving = 1;
+  return true;
+}
+
+// ---- the deformable-mesh triangle ----
+
+namespace {
+
+struct MeshTriangle {
+  u16 vertex[3];
+  u16 record;
+};
+
+// The triangle a record names, every number checked against its mesh.
+bool meshTriangle(const sCollision::SbcInfoBase& info, MeshTriangle* out) {
+  if (!info.hasMeshTriangle()) return false;
+  const uDynamicSbc* mesh = info.mpMesh;
+  const rDynamicSbc* data = mesh->getStaticData();
+  const uDynamicSbc::PartNode* node = mesh->getPartNode(info.mPartIndex);
+  if (!data || !node || info.mMeshSubIndex >= node->subNum || info.mMeshSubIndex >= 2) return false;
+  const uDynamicSbc::SubNode& sub = node->sub[info.mMeshSubIndex];
+  const rDynamicSbc::Group* group = data->getGroup(sub.partIndex);
+  if (!group || info.mFaceIndex >= sub.triangleNum || u64(sub.first) + info.mFaceIndex >= group->triangleNum)
+    return false;
+  const u32 index = group->pTriangle[sub.first + info.mFaceIndex];
+  if (index >= data->getTriangleNum()) return false;
+  // The 64-bit word: bits 0-15 the first vertex, 32-47 the second, 16-31
+  // the third, 48-63 the attribute record.
+  u64 word;
+  static_assert(sizeof(word) == sizeof(rDynamicSbc::Triangle));
+  std::memcpy(&word, &data->getTriangle()[index], sizeof(word));
+  out->vertex[0] = u16(word);
+  out->vertex[1] = u16(word >> 32);
+  out->vertex[2] = u16(word >> 16);
+  out->record = u16(word >> 48);
+  return true;
+}
+
+}  // namespace
+
+bool sCollision::SbcInfoBase::getMeshVertices(KxVector3* v0, KxVector3* v1, KxVector3* v2) const {
+  KxVector3* out[3] = {v0, v1, v2};
+  for (KxVector3* v : out) *v = {};
+  MeshTriangle t;
+  if (!meshTriangle(*this, &t)) return false;
+  const KxVector4* pos = mpMesh->getSkinPositions();
+  const u32 num = mpMesh->getSkinPositionNum();
+  if (!pos || t.vertex[0] >= num || t.vertex[1] >= num || t.vertex[2] >= num) return false;
+  for (u32 i = 0; i < 3; ++i) *out[i] = {pos[t.vertex[i]].x, pos[t.vertex[i]].y, pos[t.vertex[i]].z};
+  return true;
+}
+
+KxVector3 sCollision::SbcInfoBase::getMeshNormal() const {
+  KxVector3 v[3];
+  if (!getMeshVertices(&v[0], &v[1], &v[2])) return {};
+  const KxVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+  const f32 length = n.length();
+  // A degenerate triangle gives its raw cross product.
+  return length < 1.1920929e-7f ? n : n * (1.0f / length);
+}
+
+u32 sCollision::SbcInfoBase::getMeshAttribute() const {
+  MeshTriangle t;
+  if (!meshTriangle(*this, &t)) return 0x3fffffff;
+  const rDynamicSbc* data = mpMesh->getStaticData();
+  if (t.record >= data->getRecordNum32() || !data->getRecord32()) return 0x3fffffff;
+  u32 word;
+  std::memcpy(&word, data->getRecord32() + u64(t.record) * nDynamicSbc::RECORD_SIZE, sizeof(word));
+  return word;
+}
+
+void sCollision::SbcInfoBase::reset() {
+  mSbcHandle = mSbcIndex = -1;
+  mHeightFieldIndex = -1;
+  mpNode = nullptr;
+  mpGeometry = nullptr;
+  mMeshValid = 0;
+}
+
+void sCollision::SbcInfoBase::copyIdentification(const SbcInfoBase& other) {
+  const uDynamicSbc* mesh = mpMesh;
+  const u16 sub = mMeshSubIndex;
+  const u8 valid = mMeshValid;
+  SbcInfoBase::operator=(other);
+  mpMesh = mesh;
+  mMeshSubIndex = sub;
+  mMeshValid = valid;
+}
 
 KxVector3 sCollision::SbcInfo::getSurfaceNormal() const {
   if (!mpTriangle) return {};

@@ -527,40 +527,42 @@ class sCollision : public cSystem {
     u8 mOneSided = 1;
     u8 mGroundRecast = 1;
   };
-  class SbcInfo : public KxObject {
+  // Names the hit primitive: a table entry's triangle, a deformable mesh's
+  // triangle, a node geometry or a height-field cell.
+  class SbcInfoBase : public KxObject {
    public:
-    SbcInfo() = default;
-    SbcInfo(const SbcInfo&) = default;
-    SbcInfo& operator=(const SbcInfo&) = default;
-    ~SbcInfo() override = default;
-    void reset() { *this = SbcInfo(); }
-    // The fills name a hit in the table, bounded by its mesh's counts; a
-    // refused fill gives false and leaves the record reset. The pointers they
-    // set are the entry's (or part's) mesh data and matrices: they hold only
-    // until the collision frame that applies the entry's release, so a record
-    // kept past a query is rebuilt with setFromHandle, which checks again.
-    bool setSbc(s32 handle, u32 slot, u32 prevSlot);
-    bool setSbcPart(s32 handle, u32 part, u32 slot, u32 prevSlot);
-    // Changes the part of a record that names an entry.
-    bool setPart(u32 part);
-    void setHeightField(s32 index, s32 triangle, u32 cellX, u32 cellZ);
-    // From another record's handle, part and triangle numbers, checked
-    // against the table; the matrices are the part's own, else the entry's,
-    // else the identity.
-    bool setFromHandle(const SbcInfo& source);
-    // The attribute record's word, 0x3fffffff without one.
-    u32 getAttribute() const;
-    // The triangle's normal in world space; zero without a triangle.
-    KxVector3 getSurfaceNormal() const;
+    SbcInfoBase() = default;
+    SbcInfoBase(const SbcInfoBase&) = default;
+    SbcInfoBase& operator=(const SbcInfoBase&) = default;
+    ~SbcInfoBase() override = default;
+    // The appended slot: names nothing.
+    virtual void reset();
+    // Every field of this class.
+    void copyBase(const SbcInfoBase& other) { SbcInfoBase::operator=(other); }
+    // All but the deformable-mesh fields.
+    void copyIdentification(const SbcInfoBase& other);
+    // A deformable mesh's triangle is named (every mesh here is a triangle mesh).
+    bool hasMeshTriangle() const { return mMeshValid && mpMesh; }
+    // The deformable-mesh triangle read through its part's sub-list, each
+    // number bounded by the mesh's counts: false with zero vertices, a zero
+    // normal or 0x3fffffff when any is out of range. Vertices are the mesh's
+    // current skinned positions.
+    bool getMeshVertices(KxVector3* v0, KxVector3* v1, KxVector3* v2) const;
+    KxVector3 getMeshNormal() const;
+    u32 getMeshAttribute() const;
     bool isHeightField() const { return mHeightFieldIndex != -1; }
     bool isNode() const { return mpNode != nullptr; }
-    bool isSkinned() const { return mSkinned != 0; }
-    bool isMesh() const { return mSbcIndex >= 0 && !mpNode && !mSkinned && mHeightFieldIndex == -1; }
+    bool isSkinned() const { return mMeshValid != 0; }
+    bool isMesh() const { return mSbcIndex >= 0 && !mpNode && !mMeshValid && mHeightFieldIndex == -1; }
 
+    // The hit entry's handle, -1 off the table; every fill sets the index equal to it.
+    s32 mSbcHandle = -1;
     s32 mSbcIndex = -1;
     u32 mPartIndex = 0;
     u32 mPolygonIndex = 0;
     u32 mTriangleIndex = 0;
+    // The triangle within the sub-list of a deformable mesh's part.
+    u32 mFaceIndex = 0;
     Node* mpNode = nullptr;
     u32 mNodeGeometryIndex = 0;
     s32 mHeightFieldIndex = -1;
@@ -568,14 +570,57 @@ class sCollision : public cSystem {
     s32 mCellTriangle = 0;
     // The height-field cell itself; a grid cell may list several.
     u32 mCell = 0;
-    void* mpSkinMesh = nullptr;
-    u32 mSkinSubMesh = 0;
-    u16 mSkinPart = 0;
-    u8 mSkinned = 0;
+    // The geometry collision unit that was hit.
+    const uScrollCollisionGeometry* mpGeometry = nullptr;
+    const uDynamicSbc* mpMesh = nullptr;
+    u16 mMeshSubIndex = 0;
+    u8 mMeshValid = 0;
+  };
+  // Adds the pointers into the mesh data and the transforms. The pointers are
+  // the entry's (or part's) mesh data and matrices, never copies: a record
+  // holds only until the collision frame that applies its entry's release, so
+  // a record kept past a query is rebuilt with setFromHandle, which checks
+  // handle, mesh and part against the table again.
+  class SbcInfo : public SbcInfoBase {
+   public:
+    SbcInfo() = default;
+    SbcInfo(const SbcInfo&) = default;
+    SbcInfo& operator=(const SbcInfo&) = default;
+    ~SbcInfo() override = default;
+    void reset() override { *this = SbcInfo(); }
+    // The fills name a hit in the table, bounded by its mesh's counts; a
+    // refused fill gives false and leaves the record reset.
+    bool setSbc(s32 handle, u32 slot, u32 prevSlot);
+    bool setSbcPart(s32 handle, u32 part, u32 slot, u32 prevSlot);
+    // Changes the part of a record that names an entry.
+    bool setPart(u32 part);
+    void setHeightField(s32 index, s32 triangle, u32 cellX, u32 cellZ);
+    // A geometry collision unit with its matrices for the two slots; false
+    // for a null unit.
+    bool setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot);
+    void setGeometryItem(u32 item) { mGeometryItem = item; }
+    // The unit keeps no per-item attribute blocks yet: every item reads as
+    // having none.
+    u32 getGeometryAttribute() const { return 0x3fffffff; }
+    // A deformable mesh's triangle; the matrices are the caller's to set.
+    // False, with the record reset, for numbers outside the mesh.
+    bool setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle);
+    // From another record's handle, part and triangle numbers, checked
+    // against the table; the matrices are the part's own, else the entry's,
+    // else the identity.
+    bool setFromHandle(const SbcInfo& source);
+    // The hit's attribute word: the height-field cell's, else the attribute
+    // record's, else the geometry item's, else the deformable-mesh
+    // triangle's, else 0x3fffffff.
+    u32 getAttribute() const;
+    // The triangle's normal in world space; zero without a triangle.
+    KxVector3 getSurfaceNormal() const;
+
     const SbcPart* mpPart = nullptr;
     const SbcTriangle* mpTriangle = nullptr;
     const SbcVertex* mpVertex = nullptr;
     const SbcAttribute* mpAttr = nullptr;
+    u32 mGeometryItem = 0;
     u8 mHasTransform = 0;
     u8 mMoving = 1;
     const KxMatrix* mpWorldMatrix = &KxMatrix::IDENTITY;
@@ -585,10 +630,18 @@ class sCollision : public cSystem {
   };
   class TriangleInfo : public SbcInfo {
    public:
+    // Every hit-record field; the hit geometry stays.
+    void copy(const SbcInfo& other) { SbcInfo::operator=(other); }
     KxPlane mPlane;
     KxVector3 mPos;
     KxVector3 mReverseDir;
     f32 mFraction = 0;
+  };
+  // Made by class record only; nothing in the system fills it.
+  class SbcLockInfo : public SbcInfo {
+    KX_DECLARE_DTI(SbcLockInfo)
+   public:
+    KxVector3 mLock[3];
   };
   struct HitList;
   // The query records: one per query, on the query's stack; nothing in them

@@ -150,8 +150,8 @@ bool sCollision::leafSkinMesh(const KxGeometry*, void* object, void* arg) {
   const KxGeometry* walk = shape->getType() == KX_GEOM_LINE_SEGMENT ? shape : &p->mQueryBox;
   SbcInfo candidate;
   candidate.reset();
-  candidate.mpSkinMesh = unit;
-  candidate.mSkinned = 1;
+  candidate.mpMesh = unit;
+  candidate.mMeshValid = 1;
   candidate.mHasTransform = 0;
   candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
   candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
@@ -166,8 +166,8 @@ bool sCollision::leafSkinMesh(const KxGeometry*, void* object, void* arg) {
       if (!sub.built || !sub.pTree || !sub.triangleNum) continue;
       p->mSkinSubMesh = i;
       p->mSkinPart = s;
-      candidate.mSkinSubMesh = i;
-      candidate.mSkinPart = u16(s);
+      candidate.mPartIndex = i;
+      candidate.mMeshSubIndex = u16(s);
       r |= sub.pTree->traverse(walk, this, &sCollision::onSkinTriangle, p, p->mOneHitEnd != 0, s32(p->mSlot));
       if (r && p->mOneHitEnd) break;
     }
@@ -181,12 +181,13 @@ bool sCollision::leafSkinMesh(const KxGeometry*, void* object, void* arg) {
 s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
   auto* p = static_cast<TraverseParam*>(arg);
   SbcInfo* c = p->mpCandidate;
-  const auto* unit = c ? static_cast<const uDynamicSbc*>(c->mpSkinMesh) : nullptr;
-  const uDynamicSbc::PartNode* node = unit ? unit->getPartNode(c->mSkinSubMesh) : nullptr;
-  if (!node || c->mSkinPart >= node->subNum) return 0;
-  const uDynamicSbc::SubNode& sub = node->sub[c->mSkinPart];
+  const auto* unit = c ? static_cast<const uDynamicSbc*>(c->mpMesh) : nullptr;
+  const uDynamicSbc::PartNode* node = unit ? unit->getPartNode(c->mPartIndex) : nullptr;
+  if (!node || c->mMeshSubIndex >= node->subNum) return 0;
+  const uDynamicSbc::SubNode& sub = node->sub[c->mMeshSubIndex];
   const rDynamicSbc::Group* group = unit->getStaticData()->getGroup(sub.partIndex);
   if (leaf >= sub.triangleNum || !group || sub.first + leaf >= group->triangleNum) return 0;
+  c->mFaceIndex = leaf;
   c->mTriangleIndex = group->pTriangle[sub.first + leaf];
   if (c->mTriangleIndex >= unit->getStaticData()->getTriangleNum()) return 0;
   c->mpAttr = nullptr;
@@ -209,7 +210,7 @@ bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
 
 void sCollision::setCandidateSbc(SbcInfo* c, const Sbc* sbc, const Sbc::Parts* part, u32) const {
   c->reset();
-  c->mSbcIndex = sbc->mHandle;
+  c->mSbcHandle = c->mSbcIndex = sbc->mHandle;
   const bool own = part && part->hasTransform();
   const cSbcMoveMatrix& move = own ? part->mMove : sbc->mMove;
   c->mHasTransform = move.hasMatrix() ? 1 : 0;
@@ -542,7 +543,7 @@ sCollision::HitRecord recordOf(const sCollision::SbcInfo& c) {
   r.mCellZ = c.mCellZ;
   r.mCellTriangle = c.mCellTriangle;
   r.mCell = c.mCell;
-  r.mKind = c.mpNode ? 1 : c.mHeightFieldIndex != -1 ? 2 : c.mSkinned ? 3 : 0;
+  r.mKind = c.mpNode ? 1 : c.mHeightFieldIndex != -1 ? 2 : c.mMeshValid ? 3 : 0;
   return r;
 }
 
@@ -1102,7 +1103,7 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
   }
   if (c.isSkinned()) {
     // The unit's current skinned positions.
-    const auto* unit = static_cast<const uDynamicSbc*>(c.mpSkinMesh);
+    const auto* unit = static_cast<const uDynamicSbc*>(c.mpMesh);
     const rDynamicSbc* data = unit ? unit->getStaticData() : nullptr;
     const KxVector4* pos = unit ? unit->getSkinPositions() : nullptr;
     if (!data || !pos || c.mTriangleIndex >= data->getTriangleNum()) return false;

@@ -7,6 +7,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/engine/collision/CollisionTestMatrix.h"
 
@@ -140,6 +141,7 @@ class HitRecord : public ::testing::Test {
     mpSystem->endFrame();
   }
   static void expectReset(const SbcInfo& info) {
+    EXPECT_EQ(info.mSbcHandle, -1);
     EXPECT_EQ(info.mSbcIndex, -1);
     EXPECT_EQ(info.mHeightFieldIndex, -1);
     EXPECT_EQ(info.mpNode, nullptr);
@@ -151,6 +153,7 @@ class HitRecord : public ::testing::Test {
     EXPECT_EQ(info.mpPrevWorldMatrix, &KxMatrix::IDENTITY);
     EXPECT_EQ(info.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
     EXPECT_EQ(info.getAttribute(), 0x3FFFFFFFu);
+    EXPECT_FALSE(info.hasMeshTriangle());
   }
 
   sCollision* mpSystem = nullptr;
@@ -173,6 +176,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
 
   SbcInfo hit;
   ASSERT_TRUE(hit.setSbcPart(mHandle, 1, 0, 2));
+  EXPECT_EQ(hit.mSbcHandle, mHandle);
   EXPECT_EQ(hit.mSbcIndex, mHandle);
   EXPECT_EQ(hit.mPartIndex, 1u);
   EXPECT_EQ(hit.mpPart, &mpMesh->getParts()[1]);
@@ -220,7 +224,7 @@ TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
     const bool filled = hit.setSbcPart(handle, c.part, 0, 2);
     if (!filled) expectReset(hit);
     SbcInfo source;
-    source.mSbcIndex = handle;
+    source.mSbcHandle = source.mSbcIndex = handle;
     source.mPartIndex = c.part;
     source.mTriangleIndex = c.triangle;
     SbcInfo rebuilt;
@@ -239,6 +243,99 @@ TEST_F(HitRecord, AKeptRecordIsRefusedOnceTheFrameAppliesTheRelease) {
   EXPECT_FALSE(again.setFromHandle(hit));
   expectReset(again);
   EXPECT_FALSE(again.setSbcPart(mHandle, 2, 0, 2));
+}
+
+TEST_F(HitRecord, TheCopiesTakeTheirShareOfTheRecord) {
+  SbcInfo source;
+  ASSERT_TRUE(source.setSbcPart(mHandle, 2, 0, 2));
+  source.mTriangleIndex = 1;
+  source.mFaceIndex = 4;
+  source.mpMesh = reinterpret_cast<const uDynamicSbc*>(&source);
+  source.mMeshSubIndex = 1;
+  source.mMeshValid = 1;
+
+  // The base copy: every naming field, the mesh's too, and no pointer into the data.
+  SbcInfo base;
+  base.copyBase(source);
+  EXPECT_EQ(base.mSbcIndex, mHandle);
+  EXPECT_EQ(base.mPartIndex, 2u);
+  EXPECT_EQ(base.mTriangleIndex, 1u);
+  EXPECT_EQ(base.mFaceIndex, 4u);
+  EXPECT_EQ(base.mpMesh, source.mpMesh);
+  EXPECT_EQ(base.mMeshSubIndex, 1u);
+  EXPECT_EQ(base.mMeshValid, 1);
+  EXPECT_EQ(base.mpPart, nullptr);
+
+  // The identification copy keeps the receiver's mesh fields.
+  SbcInfo id;
+  id.copyIdentification(source);
+  EXPECT_EQ(id.mSbcIndex, mHandle);
+  EXPECT_EQ(id.mFaceIndex, 4u);
+  EXPECT_EQ(id.mpMesh, nullptr);
+  EXPECT_EQ(id.mMeshSubIndex, 0u);
+  EXPECT_EQ(id.mMeshValid, 0);
+
+  // The triangle record's copy: every hit field, its own hit geometry kept.
+  sCollision::TriangleInfo triangle;
+  triangle.mFraction = 0.25f;
+  triangle.mPos = {1, 2, 3};
+  triangle.copy(source);
+  EXPECT_EQ(triangle.mpPart, source.mpPart);
+  EXPECT_EQ(triangle.mpWorldMatrix, source.mpWorldMatrix);
+  EXPECT_EQ(triangle.mpMesh, source.mpMesh);
+  EXPECT_EQ(triangle.mFraction, 0.25f);
+  EXPECT_EQ(triangle.mPos, KxVector3(1, 2, 3));
+
+  // The appended reset slot, called through the base, clears the whole record.
+  sCollision::SbcInfoBase* named = &triangle;
+  named->reset();
+  expectReset(triangle);
+}
+
+TEST_F(HitRecord, TheLockRecordIsMadeByItsClassRecordReset) {
+  KxObject* object = sCollision::SbcLockInfo::DTI.newInstance();
+  ASSERT_NE(object, nullptr);
+  auto* lock = kxCast<sCollision::SbcLockInfo>(object);
+  ASSERT_NE(lock, nullptr);
+  expectReset(*lock);
+  for (const KxVector3& v : lock->mLock) EXPECT_EQ(v.pad, 0.0f);
+  delete object;
+}
+
+TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
+  uScrollCollisionGeometry unit;
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
+  EXPECT_EQ(hit.mpGeometry, &unit);
+  EXPECT_EQ(hit.mHasTransform, 0);
+  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY) << "no transform: the engine's identity";
+  EXPECT_EQ(hit.getAttribute(), 0x3FFFFFFFu);
+
+  unit.reserveMatrix(translation(0, 3, 0), true);
+  unit.update();
+  ASSERT_TRUE(unit.isMatrixSet());
+  ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
+  hit.setGeometryItem(2);
+  EXPECT_EQ(hit.mHasTransform, 1);
+  EXPECT_EQ(hit.mpWorldMatrix, unit.getMoveMatrix().getMatrix(0)) << "the unit's own matrix";
+  EXPECT_EQ(hit.mpPrevInvWorldMatrix, unit.getMoveMatrix().getInvMatrix(2));
+  EXPECT_EQ(hit.mGeometryItem, 2u);
+
+  // A rebuild keeps the unit; a null unit names nothing.
+  SbcInfo kept;
+  EXPECT_TRUE(kept.setFromHandle(hit));
+  EXPECT_EQ(kept.mpGeometry, &unit);
+  EXPECT_FALSE(hit.setGeometry(nullptr, 0, 2));
+  expectReset(hit);
+  EXPECT_EQ(hit.mpGeometry, nullptr);
+}
+
+TEST_F(HitRecord, AnEntryWithoutATransformGivesTheEnginesIdentity) {
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setSbc(mHandle, 0, 2));
+  EXPECT_EQ(hit.mHasTransform, 0);
+  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY);
+  EXPECT_EQ(hit.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
 }
 
 }  // namespace

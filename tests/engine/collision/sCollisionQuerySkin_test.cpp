@@ -26,12 +26,13 @@ DscBuilder oneSlot() {
   return b;
 }
 
-// A part of one triangle at x, x + 1 and x + 2 in the plane z = 0.
-void addPart(DscBuilder& b, u32 id, f32 x) {
+// A part of one triangle at x, x + 1 and x + 2 in the plane z = 0 (scaled
+// by `size`), naming the 32-byte record `record`.
+void addPart(DscBuilder& b, u32 id, f32 x, u16 record = 0, f32 size = 1) {
   const u16 base = u16(b.vertices.size());
   for (u32 i = 0; i < 3; ++i) {
     kxtest::DscVertex v;
-    v.pos = {x + f32(i), f32(i == 2), 0, 1};
+    v.pos = {x + f32(i) * size, f32(i == 2) * size, 0, 1};
     v.joints = {0, 0, 0, 0};
     v.weights = {1, 0, 0, 0};
     b.vertices.push_back(v);
@@ -39,7 +40,7 @@ void addPart(DscBuilder& b, u32 id, f32 x) {
   kxtest::DscGroup g;
   g.word = id;
   g.triangles.push_back(u32(b.triangles.size()));
-  b.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+  b.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, record});
   b.groups.push_back(std::move(g));
 }
 
@@ -59,6 +60,11 @@ class SkinQueryTest : public kxtest::ModelUnitFixture {
     DscBuilder d = oneSlot();
     addPart(d, 3, 0);
     addPart(d, 4, 100);
+    // Far away: a triangle too small to carry a unit normal, whose record
+    // number lies past the mesh's records.
+    addPart(d, 5, 200, 9, 1e-4f);
+    d.records.resize(1);
+    d.records[0] = {0x05, 0x00, 0x00, 0x40};
     mesh = new uDynamicSbc;
     units->addUnit(1, mesh, 0);
     mesh->setOwner(owner, load<rDynamicSbc>(d, "model\\skinq_dsc"));
@@ -91,8 +97,8 @@ TEST_F(SkinQueryTest, ACastHitsTheSkinnedTriangleWhereItsOwnerCarriesIt) {
   ASSERT_NE(castAt(11, sCollision::Param::getDefault(), &hit), 0u);
   EXPECT_TRUE(hit.isSkinned());
   EXPECT_FALSE(hit.isMesh());
-  EXPECT_EQ(hit.mpSkinMesh, mesh);
-  EXPECT_EQ(hit.mSkinSubMesh, 0u);
+  EXPECT_EQ(hit.mpMesh, mesh);
+  EXPECT_EQ(hit.mPartIndex, 0u);
   EXPECT_EQ(hit.mTriangleIndex, 0u);
   EXPECT_NEAR(hit.mFraction, 0.5f, 1e-5f);
   EXPECT_NEAR(hit.mPos.x, 11, 1e-4f);
@@ -100,7 +106,7 @@ TEST_F(SkinQueryTest, ACastHitsTheSkinnedTriangleWhereItsOwnerCarriesIt) {
   EXPECT_NEAR(std::fabs(hit.mPlane.nz), 1, 1e-5f);
   // The second part's triangle, at x 110-112.
   ASSERT_NE(castAt(111, sCollision::Param::getDefault(), &hit), 0u);
-  EXPECT_EQ(hit.mSkinSubMesh, 1u);
+  EXPECT_EQ(hit.mPartIndex, 1u);
   EXPECT_EQ(hit.mTriangleIndex, 1u);
   // Where the triangle was before the owner moved: nothing.
   EXPECT_EQ(castAt(1, sCollision::Param::getDefault(), &hit), 0u);
@@ -198,6 +204,84 @@ TEST_F(SkinQueryTest, ACandidateListKeepsNoSkinnedTriangle) {
   sCollision::HitList list;
   EXPECT_EQ(collision->collectCandidates(&query, &list, sCollision::Param::getDefault()), 0u);
   EXPECT_EQ(list.mNum, 0u);
+}
+
+TEST_F(SkinQueryTest, AMeshTriangleReadsItsVerticesInTheWordsOrderAndItsRecordsAttribute) {
+  sCollision::SbcInfo hit;
+  ASSERT_TRUE(hit.setMeshTriangle(mesh, 0, 0, 0));
+  EXPECT_TRUE(hit.hasMeshTriangle());
+  EXPECT_EQ(hit.mHasTransform, 1);
+  EXPECT_EQ(hit.mMoving, 1);
+  KxVector3 v[3];
+  ASSERT_TRUE(hit.getMeshVertices(&v[0], &v[1], &v[2]));
+  // The file's vertices 0, 1, 2 carried to x 10: the word gives them as first, third, second.
+  EXPECT_EQ(v[0], KxVector3(10, 0, 0));
+  EXPECT_EQ(v[1], KxVector3(12, 1, 0));
+  EXPECT_EQ(v[2], KxVector3(11, 0, 0));
+  EXPECT_EQ(hit.getMeshNormal(), KxVector3(0, 0, -1));
+  EXPECT_EQ(hit.getMeshAttribute(), 0x40000005u);
+  EXPECT_EQ(hit.getAttribute(), 0x40000005u) << "a mesh triangle is the fourth source of the word";
+  // The default filter turns a bit-30 attribute away; a bit-30 filter takes it.
+  const u32 word = hit.getAttribute();
+  EXPECT_FALSE(collision->testAttribute(0x3fffffff, &word));
+  EXPECT_TRUE(collision->testAttribute(0x40000001, &word));
+
+  // The skinned hit of a cast names the same triangle.
+  sCollision::TriangleInfo cast;
+  ASSERT_NE(castAt(11, sCollision::Param::getDefault(), &cast), 0u);
+  EXPECT_TRUE(cast.hasMeshTriangle());
+  EXPECT_EQ(cast.mFaceIndex, 0u);
+  EXPECT_EQ(cast.getMeshAttribute(), 0x40000005u);
+}
+
+TEST_F(SkinQueryTest, AMeshTriangleOutsideItsMeshLeavesTheRecordReset) {
+  struct Case {
+    const char* what;
+    u32 part;
+    u16 sub;
+    u32 triangle;
+  };
+  const Case cases[] = {
+      {"part past the count", 3, 0, 0},
+      {"sub-list past the part's", 0, 1, 0},
+      {"sub-list past the two a part may have", 0, 2, 0},
+      {"triangle past the sub-list", 0, 0, 1},
+      {"triangle far past", 1, 0, 0xffffffff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sCollision::SbcInfo hit;
+    EXPECT_FALSE(hit.setMeshTriangle(mesh, c.part, c.sub, c.triangle));
+    EXPECT_FALSE(hit.hasMeshTriangle());
+    EXPECT_EQ(hit.getAttribute(), 0x3fffffffu);
+    // The same numbers read straight from a record give nothing either.
+    sCollision::SbcInfo raw;
+    raw.mpMesh = mesh;
+    raw.mMeshValid = 1;
+    raw.mPartIndex = c.part;
+    raw.mMeshSubIndex = c.sub;
+    raw.mFaceIndex = c.triangle;
+    KxVector3 v[3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    EXPECT_FALSE(raw.getMeshVertices(&v[0], &v[1], &v[2]));
+    for (const KxVector3& x : v) EXPECT_EQ(x, KxVector3());
+    EXPECT_EQ(raw.getMeshNormal(), KxVector3());
+    EXPECT_EQ(raw.getMeshAttribute(), 0x3fffffffu);
+  }
+  sCollision::SbcInfo none;
+  EXPECT_FALSE(none.setMeshTriangle(nullptr, 0, 0, 0));
+  EXPECT_FALSE(none.hasMeshTriangle());
+}
+
+TEST_F(SkinQueryTest, ADegenerateMeshTriangleGivesItsRawCrossProduct) {
+  sCollision::SbcInfo hit;
+  ASSERT_TRUE(hit.setMeshTriangle(mesh, 2, 0, 0));
+  KxVector3 v[3];
+  ASSERT_TRUE(hit.getMeshVertices(&v[0], &v[1], &v[2]));
+  const KxVector3 raw = (v[1] - v[0]).cross(v[2] - v[0]);
+  ASSERT_GT(raw.length(), 0.0f);
+  ASSERT_LT(raw.length(), 1.1920929e-7f);
+  EXPECT_EQ(hit.getMeshNormal(), raw);
+  EXPECT_EQ(hit.getMeshAttribute(), 0x3fffffffu) << "its record number is past the records";
 }
 
 }  // namespace

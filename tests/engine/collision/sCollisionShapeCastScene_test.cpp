@@ -67,8 +67,8 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector
   }
   if (skin) {
     sCollision::SbcInfo c;
-    c.mpSkinMesh = skin;
-    c.mSkinned = 1;
+    c.mpMesh = skin;
+    c.mMeshValid = 1;
     for (u32 i = 0; i < skin->getPartNodeNum(); ++i) {
       const uDynamicSbc::PartNode* node = skin->getPartNode(i);
       if (!skin->mFlgPartsActive[node->id]) continue;
@@ -76,9 +76,10 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector
         const uDynamicSbc::SubNode& sub = node->sub[s];
         const rDynamicSbc::Group* g = skin->getStaticData()->getGroup(sub.partIndex);
         if (!sub.built || !g) continue;
-        c.mSkinSubMesh = i;
-        c.mSkinPart = u16(s);
+        c.mPartIndex = i;
+        c.mMeshSubIndex = u16(s);
         for (u32 leaf = 0; leaf < sub.triangleNum; ++leaf) {
+          c.mFaceIndex = leaf;
           c.mTriangleIndex = g->pTriangle[sub.first + leaf];
           begin(&c, false);
           (sys.*cb.testTriangle)(&r, &c);
@@ -256,10 +257,10 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
     EXPECT_EQ(out.mTriangleIndex, expected.mTriangleIndex);
     EXPECT_EQ(out.mHeightFieldIndex, expected.mHeightFieldIndex);
     EXPECT_EQ(out.mCell, expected.mCell);
-    EXPECT_EQ(out.mSkinned, expected.mSkinned);
-    EXPECT_EQ(out.mSkinSubMesh, expected.mSkinSubMesh);
+    EXPECT_EQ(out.mMeshValid, expected.mMeshValid);
+    EXPECT_EQ(out.mPartIndex, expected.mPartIndex);
     EXPECT_EQ(out.mFraction, expected.mFraction);
-    skinned += out.mSkinned;
+    skinned += out.mMeshValid;
     cells += out.mHeightFieldIndex != -1;
     moved += out.mHasTransform;
   }

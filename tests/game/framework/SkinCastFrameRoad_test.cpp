@@ -58,7 +58,7 @@ TEST_F(SkinCastFrameRoad, ACastHitsTheArmWhereTheIdlingFigureHasSwungIt) {
       const KxLineSegment cast{aim + n * 0.05f, aim - n * 0.05f};
       ASSERT_NE(sCollision::get()->traceLineSegment(cast, true, &hit, sCollision::Param::getDefault()), 0u);
       EXPECT_TRUE(hit.isSkinned());
-      EXPECT_EQ(hit.mpSkinMesh, u);
+      EXPECT_EQ(hit.mpMesh, u);
       EXPECT_EQ(hit.mTriangleIndex, kArmTriangle);
       EXPECT_NEAR(hit.mFraction, 0.5f, 1e-3f);
       EXPECT_NEAR(hit.mPos.x, aim.x, 1e-4f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
@@ -16,6 +17,10 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
+#include "game/investigation/rHit2D.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/sGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/framework/uAppMotionCamera.h"
@@ -686,7 +691,62 @@ bool uInvestigationGUI::isAnswerFlag() const {
 
 // A screen end may have killed any of the units already: each reference
 // that emptied itself is skipped.
+uInvestigationGUI::~uInvestigationGUI() { releaseHit2D(); }
+
+void uInvestigationGUI::releaseHit2D() {
+  if (mpHit2D) mpHit2D->release();
+  mpHit2D = nullptr;
+}
+
+// An empty path (no such row) is not requested: no regions.
+void uInvestigationGUI::loadHit2D(const char* path, bool localise) {
+  releaseHit2D();
+  if (!path || !*path) return;
+  char localised[sGUI::PATH_SIZE];
+  const sGUI* gui = sGUI::get();
+  if (!localise || !gui || !gui->replaceLanguagePath(localised, path, 0))
+    std::snprintf(localised, sizeof localised, "%s", path);
+  sResource* resources = sResource::get();
+  cResource* r = resources ? resources->requestResource(&rHit2D::DTI, localised, sResource::REQUEST_NOW) : nullptr;
+  mpHit2D = kxCast<rHit2D>(r);
+  if (r && !mpHit2D) r->release();
+}
+
+const char* uInvestigationGUI::pointOutPath(s32 entry) const {
+  const APP_PARAM_POINTOUT::PARAM* row = entry >= 0 ? mPointOutTable.row(u32(entry)) : nullptr;
+  return row ? row->path.c_str() : "";
+}
+
+// Each run starts with no region's flag set.
+void uInvestigationGUI::clearRegionFlags() const {
+  sAppFlag* flags = sAppFlag::get();
+  if (!flags || !mpHit2D) return;
+  for (u32 i = 0; i < mpHit2D->getRegionNum(); ++i)
+    if (const s32 no = mpHit2D->getHitFlag(i); no >= 0) flags->offFlag(mpHit2D->getFlagType(), u32(no));
+}
+
+void uInvestigationGUI::decideRegion() const {
+  sAppFlag* flags = sAppFlag::get();
+  const s32 region = findRegion();
+  if (!flags || region < 0) return;
+  if (const s32 no = mpHit2D->getHitFlag(u32(region)); no >= 0) flags->onFlag(mpHit2D->getFlagType(), u32(no));
+}
+
+s32 uInvestigationGUI::findRegion() const {
+  const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+  const f32 longSide = main ? main->getViewportHeight() : 0.0f;
+  const f32 shortSide = main ? main->getViewportWidth() : 0.0f;
+  if (!mpHit2D || !(longSide > 0.0f) || !(shortSide > 0.0f)) return -1;
+  const s32 x = s32(getCursorX() * 400.0f / longSide), y = s32(getCursorY() * 240.0f / shortSide);
+  for (u32 i = 0; i < mpHit2D->getRegionNum(); ++i) {
+    const KxRect& r = *mpHit2D->getRect(i);
+    if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) return s32(i);
+  }
+  return -1;
+}
+
 void uInvestigationGUI::kill() {
+  releaseHit2D();
   const uAppLayout* layout = sceneLayout();
   sAppCamera* cameras = sAppCamera::get();
   if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr; camera && cameras)
@@ -1020,6 +1080,8 @@ void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
   mCursorType = cursorType;
   mPointOutRow = row;
   mRegionFlag[0] = mRegionFlag[1] = 0;
+  loadHit2D(pointOutPath(row), true);
+  mPointOutNo = -(row + 1);
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
@@ -1053,6 +1115,7 @@ void uInvestigationGUI::saveCursor() {
 void uInvestigationGUI::endEvidenceExamine() {
   closeCursors();
   if (uEventcutGUI* cut = mpEventcutGUI.get(); cut && mMode == MODE_POINT_OUT) cut->closeCut(0);
+  releaseHit2D();
   mPointOutNo = 0;
   mEvidenceRow = -1;
   mEvidenceOpen = false;
@@ -1084,6 +1147,7 @@ void uInvestigationGUI::resumeMode() {
     if (front) front->open();
     if (cursor) cursor->open();
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
+    clearRegionFlags();
   } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
     if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
     if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->show(1);
@@ -1143,6 +1207,7 @@ void uInvestigationGUI::endMode() {
     sAppSound* sound = sAppSound::get();
     if (sound && !wasDecided && click) sound->playSe(0, 1);
   }
+  if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) decideRegion();
   if (mMode != MODE_NONE) mIsDecided = 1;
   if (mMode == MODE_EXAMINE) endFrontInput();
   if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();

@@ -11,6 +11,7 @@
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
+#include "game/framework/cAppParamPicture.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
@@ -717,6 +718,15 @@ const char* uInvestigationGUI::pointOutPath(s32 entry) const {
   return row ? row->path.c_str() : "";
 }
 
+// The demo table is held only for the one look-up.
+void uInvestigationGUI::loadDemoHit2D(s32 entry, bool localise) {
+  cAppParamHolder<APP_PARAM_DEMO> demo;
+  demo.load();
+  const APP_PARAM_DEMO::PARAM* row = entry >= 0 ? demo.row(u32(entry)) : nullptr;
+  loadHit2D(row ? row->hitPath.c_str() : "", localise);
+  demo.release();
+}
+
 // Each run starts with no region's flag set.
 void uInvestigationGUI::clearRegionFlags() const {
   sAppFlag* flags = sAppFlag::get();
@@ -1095,6 +1105,8 @@ void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 kind) {
   mPointOutKind = kind;
   mPointOutPair[0] = mPointOutPair[1] = 0;
   mScriptStart = 1;
+  loadDemoHit2D(row, false);
+  mPointOutNo = -(row + 1);
 }
 
 void uInvestigationGUI::startEvidenceCheck(s32 row) {
@@ -1595,6 +1607,10 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
     case MODE_POINT_OUT_PICTURE:
       mIsSilent = in.getU8(OFS_SILENT);
       mCaptionNo = in.getU8(OFS_CAPTION);
+      // A number past the tables gives no regions.
+      if (mPointOutNo == 0) releaseHit2D();
+      else if (mMode == MODE_POINT_OUT) loadHit2D(pointOutPath(std::abs(mPointOutNo) - 1), true);
+      else loadDemoHit2D(std::abs(mPointOutNo) - 1, true);
       [[fallthrough]];
     case MODE_EXAMINE: {
       getCursor();

@@ -487,6 +487,7 @@ class uInvestigationGUI : public uAppUnit {
   // The point-out's regions: the localised path, when asked, in place of the held file.
   void loadHit2D(const char* path, bool localise);
   void releaseHit2D();
+  void loadDemoHit2D(s32 entry, bool localise);
   // The path of a point-out entry; empty outside the table.
   const char* pointOutPath(s32 entry) const;
   void clearRegionFlags() const;

@@ -48,6 +48,7 @@ class PointOutRoad : public ::testing::Test {
     ScriptFixture s("sce01");
     s.label("start").command(311, {9}).command(20, {3, kDone}).text("e");
     s.label("point out").command(306, {0, 0, 0}).command(20, {3, kDone}).text("p");
+    s.label("past the table").command(306, {5, 0, 0}).command(20, {3, kDone}).text("q");
     row = h.addScript(s);
     ASSERT_TRUE(h.addBundleFiles(
         {"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
@@ -112,4 +113,16 @@ TEST_F(PointOutRoad, ADecideSetsTheSpotsFlagAndTheNextRunClearsIt) {
   EXPECT_FALSE(h.onGameValue([] { return inv()->getHit2D() != nullptr; }));
   EXPECT_EQ(h.onGameValue([] { return inv()->getCursorX(); }), 33.0f);
   EXPECT_EQ(h.onGameValue([] { return inv()->getCursorY(); }), 44.0f);
+}
+
+// A row past the table requests nothing: no regions, and the decide sets no flag.
+TEST_F(PointOutRoad, AnEntryPastTheTableHasNoRegions) {
+  playTo(2);
+  EXPECT_FALSE(h.onGameValue([] { return inv()->getHit2D() != nullptr; }));
+  EXPECT_EQ(h.onGameValue([] { return inv()->mPointOutNo; }), -6);
+  h.onGame([] { inv()->resumeMode(); });
+  cursorAt(200, 120);
+  EXPECT_EQ(found(), -1);
+  h.onGame([] { inv()->endMode(); });
+  EXPECT_FALSE(h.onGameValue([] { return flag(kCentreFlag) || flag(kWholeFlag); }));
 }

@@ -9,7 +9,8 @@
 TEST(PointOutSampleBundle, TheSamplePictureLoadsWithItsTwoRegions) {
   nativeSetResourceRoot(KX_BUNDLE_FOLDER);
   auto* resources = new sResource();
-  auto* r = kxCast<rHit2D>(resources->requestResource(&rHit2D::DTI, "investigation\\pointout\\po00", sResource::REQUEST_NOW));
+  auto* r = kxCast<rHit2D>(
+      resources->requestResource(&rHit2D::DTI, "investigation\\pointout\\po00", sResource::REQUEST_NOW));
   ASSERT_NE(r, nullptr) << "not in the bundle";
   EXPECT_TRUE(r->isLoaded());
   EXPECT_EQ(r->getFlagType(), 1u);

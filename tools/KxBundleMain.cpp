@@ -42,6 +42,7 @@ const Sample kSamples[] = {
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"insight timelines", &writeSampleInsight},
     {"fingerprint files", &writeSampleFingerprints},
+    {"point-out regions", &writeSamplePointOuts},
     {"constraint files", &writeSampleConstraints},
     {"collision meshes", &writeSampleCollision},
     {"sense timings", &writeSampleSenseTimings},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
@@ -10,12 +11,17 @@
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
+#include "game/framework/cAppParamPicture.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
+#include "game/investigation/rHit2D.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/sGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/framework/uAppMotionCamera.h"
@@ -686,7 +692,71 @@ bool uInvestigationGUI::isAnswerFlag() const {
 
 // A screen end may have killed any of the units already: each reference
 // that emptied itself is skipped.
+uInvestigationGUI::~uInvestigationGUI() { releaseHit2D(); }
+
+void uInvestigationGUI::releaseHit2D() {
+  if (mpHit2D) mpHit2D->release();
+  mpHit2D = nullptr;
+}
+
+// An empty path (no such row) is not requested: no regions.
+void uInvestigationGUI::loadHit2D(const char* path, bool localise) {
+  releaseHit2D();
+  if (!path || !*path) return;
+  char localised[sGUI::PATH_SIZE];
+  const sGUI* gui = sGUI::get();
+  if (!localise || !gui || !gui->replaceLanguagePath(localised, path, 0))
+    std::snprintf(localised, sizeof localised, "%s", path);
+  sResource* resources = sResource::get();
+  cResource* r = resources ? resources->requestResource(&rHit2D::DTI, localised, sResource::REQUEST_NOW) : nullptr;
+  mpHit2D = kxCast<rHit2D>(r);
+  if (r && !mpHit2D) r->release();
+}
+
+const char* uInvestigationGUI::pointOutPath(s32 entry) const {
+  const APP_PARAM_POINTOUT::PARAM* row = entry >= 0 ? mPointOutTable.row(u32(entry)) : nullptr;
+  return row ? row->path.c_str() : "";
+}
+
+// The demo table is held only for the one look-up.
+void uInvestigationGUI::loadDemoHit2D(s32 entry, bool localise) {
+  cAppParamHolder<APP_PARAM_DEMO> demo;
+  demo.load();
+  const APP_PARAM_DEMO::PARAM* row = entry >= 0 ? demo.row(u32(entry)) : nullptr;
+  loadHit2D(row ? row->hitPath.c_str() : "", localise);
+  demo.release();
+}
+
+// Each run starts with no region's flag set.
+void uInvestigationGUI::clearRegionFlags() const {
+  sAppFlag* flags = sAppFlag::get();
+  if (!flags || !mpHit2D) return;
+  for (u32 i = 0; i < mpHit2D->getRegionNum(); ++i)
+    if (const s32 no = mpHit2D->getHitFlag(i); no >= 0) flags->offFlag(mpHit2D->getFlagType(), u32(no));
+}
+
+void uInvestigationGUI::decideRegion() const {
+  sAppFlag* flags = sAppFlag::get();
+  const s32 region = findRegion();
+  if (!flags || region < 0) return;
+  if (const s32 no = mpHit2D->getHitFlag(u32(region)); no >= 0) flags->onFlag(mpHit2D->getFlagType(), u32(no));
+}
+
+s32 uInvestigationGUI::findRegion() const {
+  const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+  const f32 longSide = main ? main->getViewportHeight() : 0.0f;
+  const f32 shortSide = main ? main->getViewportWidth() : 0.0f;
+  if (!mpHit2D || !(longSide > 0.0f) || !(shortSide > 0.0f)) return -1;
+  const s32 x = s32(getCursorX() * 400.0f / longSide), y = s32(getCursorY() * 240.0f / shortSide);
+  for (u32 i = 0; i < mpHit2D->getRegionNum(); ++i) {
+    const KxRect& r = *mpHit2D->getRect(i);
+    if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) return s32(i);
+  }
+  return -1;
+}
+
 void uInvestigationGUI::kill() {
+  releaseHit2D();
   const uAppLayout* layout = sceneLayout();
   sAppCamera* cameras = sAppCamera::get();
   if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr; camera && cameras)
@@ -1020,6 +1090,8 @@ void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
   mCursorType = cursorType;
   mPointOutRow = row;
   mRegionFlag[0] = mRegionFlag[1] = 0;
+  loadHit2D(pointOutPath(row), true);
+  mPointOutNo = -(row + 1);
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
@@ -1033,6 +1105,8 @@ void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 kind) {
   mPointOutKind = kind;
   mPointOutPair[0] = mPointOutPair[1] = 0;
   mScriptStart = 1;
+  loadDemoHit2D(row, false);
+  mPointOutNo = -(row + 1);
 }
 
 void uInvestigationGUI::startEvidenceCheck(s32 row) {
@@ -1053,6 +1127,7 @@ void uInvestigationGUI::saveCursor() {
 void uInvestigationGUI::endEvidenceExamine() {
   closeCursors();
   if (uEventcutGUI* cut = mpEventcutGUI.get(); cut && mMode == MODE_POINT_OUT) cut->closeCut(0);
+  releaseHit2D();
   mPointOutNo = 0;
   mEvidenceRow = -1;
   mEvidenceOpen = false;
@@ -1084,6 +1159,7 @@ void uInvestigationGUI::resumeMode() {
     if (front) front->open();
     if (cursor) cursor->open();
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
+    clearRegionFlags();
   } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
     if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
     if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->show(1);
@@ -1143,6 +1219,7 @@ void uInvestigationGUI::endMode() {
     sAppSound* sound = sAppSound::get();
     if (sound && !wasDecided && click) sound->playSe(0, 1);
   }
+  if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) decideRegion();
   if (mMode != MODE_NONE) mIsDecided = 1;
   if (mMode == MODE_EXAMINE) endFrontInput();
   if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();
@@ -1530,6 +1607,10 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
     case MODE_POINT_OUT_PICTURE:
       mIsSilent = in.getU8(OFS_SILENT);
       mCaptionNo = in.getU8(OFS_CAPTION);
+      // A number past the tables gives no regions.
+      if (mPointOutNo == 0) releaseHit2D();
+      else if (mMode == MODE_POINT_OUT) loadHit2D(pointOutPath(std::abs(mPointOutNo) - 1), true);
+      else loadDemoHit2D(std::abs(mPointOutNo) - 1, true);
       [[fallthrough]];
     case MODE_EXAMINE: {
       getCursor();

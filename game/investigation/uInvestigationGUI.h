@@ -37,6 +37,7 @@ class uAppMotionCamera;
 class uEventcutGUI;
 class uMsgWndGUI;
 class cResource;
+class rHit2D;
 class cSaveBlock;
 class cSaveBlockView;
 
@@ -114,6 +115,7 @@ class uInvestigationGUI : public uAppUnit {
   // Creates the mode GUIs and the collision unit on their lines when the
   // unit hub runs.
   uInvestigationGUI();
+  ~uInvestigationGUI() override;
 
   // Loads the three tables (once) before the unit's own set-up.
   void setup() override;
@@ -191,6 +193,9 @@ class uInvestigationGUI : public uAppUnit {
   bool isCheckFlagAll() const { return isAllClear(); }
   void clearCheckFlag() { clearClearFlags(); }
   bool isRegionFlag() const;
+  // The point-out region under the cursor; -1 for none or before a viewport.
+  s32 findRegion() const;
+  const rHit2D* getHit2D() const { return mpHit2D; }
 
   // ---- the views ----
   void clearViews();
@@ -387,6 +392,7 @@ class uInvestigationGUI : public uAppUnit {
   s32 mAnswerFlagNo = 0;
   s32 mPointOutNo = 0;
   s32 mCaptionNo = 0;
+  rHit2D* mpHit2D = nullptr;
   // Left, top, right, bottom in screen pixels.
   s32 mLookArea[4] = {200, 120, 200, 120};
   s32 mReturnTag = 0;
@@ -478,6 +484,14 @@ class uInvestigationGUI : public uAppUnit {
   void stateRestore();
   void replaceCursors();
   void saveCursor();
+  // The point-out's regions: the localised path, when asked, in place of the held file.
+  void loadHit2D(const char* path, bool localise);
+  void releaseHit2D();
+  void loadDemoHit2D(s32 entry, bool localise);
+  // The path of a point-out entry; empty outside the table.
+  const char* pointOutPath(s32 entry) const;
+  void clearRegionFlags() const;
+  void decideRegion() const;
   void storeHits(cSaveBlock& out) const;
   void restoreHits(const cSaveBlockView& in);
   void syncViewIndex();

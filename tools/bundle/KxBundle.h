@@ -132,6 +132,8 @@ bool writeSampleInsight(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);
+// The point-out pictures' hit regions (data/investigation/pointout.txt).
+bool writeSamplePointOuts(KxBundle& bundle);
 // The sample figure's spring chain and chain-collision shapes
 // (data/constraints/figure.txt; KxConstraintSample.h).
 bool writeSampleConstraints(KxBundle& bundle);

@@ -592,8 +592,8 @@ TEST_F(SkinnedProbe, DegenerateTrianglesAreSkippedByEveryStep) {
     const SkinCase& c = cases[i];
     SCOPED_TRACE(c.name);
     SbcInfo hit;
-    hit.mSkinned = 1;
-    hit.mpSkinMesh = mesh;
+    hit.mMeshValid = 1;
+    hit.mpMesh = mesh;
     hit.mTriangleIndex = i;
     if (c.partWithOverlap) hit.mpPart = &part;
     KxVector3 v[3];

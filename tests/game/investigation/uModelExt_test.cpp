@@ -10,6 +10,7 @@
 #include "engine/render/nDrawTexture.h"
 #include "game/investigation/uModelExt.h"
 #include "tests/game/framework/GameModelFrameRoad.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
@@ -25,14 +26,29 @@ class ModelExtTest : public kxtest::GameModelFrameRoad {
  protected:
   void SetUp() override { startWithEnginePackage(); }
 
-  // Material "surface" as a decal (or plain) material of model `name`.
-  void writeMaterial(const char* name, bool decal) {
+  // Material "surface" as a decal (or plain) material of model `name`,
+  // with an albedo map of that width when `albedoWidth` is not 0.
+  void writeMaterial(const char* name, bool decal, u32 albedoWidth = 0) {
     const sShader* shader = sShader::get();
     MrlBuilder f;
     f.setIdentity(shader->getIdentity());
     kxtest::MrlMaterial m =
         MrlBuilder::flatColour("surface", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), kGrey);
     if (decal) m.className = "nDraw::MaterialNonSkinDecalVCExt";
+    if (albedoWidth) {
+      KxTexBuilder t;
+      t.width = albedoWidth;
+      t.height = 8;
+      t.data.assign(size_t(albedoWidth) * 8 * 4, 200);
+      const std::string tex = std::string("albedo_") + name;
+      ASSERT_TRUE(root.write("nativeIOS/model/" + tex + ".tex", t.build()));
+      f.addTexture(kxtest::MrlTexture{"rTexture", "model\\" + tex});
+      kxtest::MrlEntry e;
+      e.kind = 2;
+      e.slot = "tAlbedoMap";
+      e.texture = 1;
+      m.entries.push_back(e);
+    }
     f.addMaterial(m);
     const std::vector<u8> mrl = f.build();
     ASSERT_TRUE(root.write(std::string("nativeIOS/model/") + name + ".mrl", std::string(mrl.begin(), mrl.end())));
@@ -261,6 +277,28 @@ TEST_F(ModelExtTest, ASequenceBitFiresOnceUnlessTheFrameReadsZero) {
   m->setFrame(0.0f);
   u.updatePartsDisp();
   EXPECT_FALSE(u.isPartsDisp(0)) << "at frame 0 a set bit fires again";
+}
+
+TEST_F(ModelExtTest, TheDecalsAlbedoWidthSizesTheMaskOnlyWhenTheSetterWouldTakeIt) {
+  struct Case {
+    const char* name;
+    u32 width, size;
+  } cases[] = {{"size_w16", 16, 16}, {"size_w24", 24, 512}, {"size_w4000", 4000, 512}, {"size_w1024", 1024, 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeMaterial(c.name, true, c.width);
+    rModel* model = loadSquare(c.name, 10.0f);
+    ASSERT_NE(model, nullptr);
+    auto* u = new uModelExt;
+    u->mMaskOnly = true;
+    place(model, 50.0f, 1, u);
+    frame();
+    EXPECT_EQ(u->getMaskMapSize(), c.size);
+    ASSERT_NE(u->getMaskMap(), nullptr);
+    EXPECT_EQ(u->getMaskMap()->getWidth(), c.size);
+    EXPECT_NE(u->getAnsMap(), nullptr);
+    u->kill();
+  }
 }
 
 // ------------------------------------------------------------------ picking

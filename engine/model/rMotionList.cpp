@@ -230,6 +230,7 @@ bool rMotionList::resolve() {
     m.hasEvents = eventsAt != 0;
     for (u32 g = 0; eventsAt && g < EVENT_GROUPS; ++g) {
       const u8* e = b + eventsAt + g * EVENT_GROUP_SIZE;
+      m.events[g].header = e;
       m.events[g].count = kxRead32(e + kGroupCountAt);
       m.events[g].entries = m.events[g].count ? b + kxRead64(e + kGroupEntriesAt) : nullptr;
     }

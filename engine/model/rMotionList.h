@@ -24,6 +24,7 @@ class rMotionList : public cResource {
   struct EventGroup {
     u32 count = 0;
     const u8* entries = nullptr;  // count x (u32 bits, s32 frames), inside the image
+    const u8* header = nullptr;   // the group's EVENT_GROUP_SIZE bytes, inside the image
     u32 getBits(u32 i) const;
     s32 getFrames(u32 i) const;
   };

@@ -19,10 +19,13 @@
 // are set from outside until it lands) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
 // record's block, which is checked before a load indexes anything with it.
+#include <memory>
+
 #include "engine/collision/uScrollCollisionSbc.h"
 #include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/model/uCamera.h"
+#include "engine/render/nDrawResource.h"
 #include "game/framework/cAppParamInvestigation.h"
 #include "game/framework/uAppUnit.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
@@ -32,6 +35,8 @@
 #include "game/investigation/uInvestigationFrontGUI.h"
 #include "game/investigation/uInvestigationMainGUI.h"
 #include "game/investigation/uInvestigationPointGUI.h"
+
+class rFinger;
 
 class uAppMotionCamera;
 class uEventcutGUI;
@@ -522,4 +527,11 @@ class uInvestigationGUI : public uAppUnit {
   cAppParamHolder<APP_PARAM_POINTOUT> mPointOutTable;
   cAppParamHolder<APP_PARAM_INV_EVI> mEvidenceTable;
   cAppParamHolder<APP_PARAM_INV_EVI_TGT> mTargetTable;
+  // The evidence model's links: the prints it stamps (not counted) and the
+  // mask its mirror shows, counted so that the mirror never reads a freed one.
+  struct ResourceRelease {
+    void operator()(nDraw::Resource* r) const { r->release(); }
+  };
+  rFinger* mpFinger = nullptr;
+  std::unique_ptr<nDraw::Resource, ResourceRelease> mpSharedMaskMap;
 };

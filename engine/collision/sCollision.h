@@ -1141,6 +1141,7 @@ class sCollision : public cSystem {
   void collectBeginLocal(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   void collectBeginWorld(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   u32 collectNode(const KxGeometry* shape, TraverseParam* param, Node* node);
+  u32 collectGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index);
   bool appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& candidate, bool mergeQuad);
   void freeRun(u32 index);
 

@@ -1136,6 +1136,7 @@ class sCollision : public cSystem {
   s32 onHeightFieldCell(u32 x, u32 z, u32 cell, void* param, const GridStamp* stamp);
   u32 testHeightFieldCell(TraverseParam* param, const GridStamp* stamp);
   u32 retestRecord(TraverseParam* param, const HitRecord& record, const HitRecord* previous);
+  u32 retestSkinHint(TraverseParam* param, const SbcInfo& hint);
   bool askTriangleFilter(const TraverseParam* param, const SbcInfo& candidate, const GridStamp* stamp) const;
   u32 collectTriangle(ScrCollisionInfo* info, SbcInfo* candidate);
   void collectBeginLocal(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);

@@ -663,9 +663,53 @@ u32 sCollision::traverseHint(const KxGeometry* shape, TraverseParam* p) {
   if (!p->mpHint) return traverseAll(shape, p);
   beginWalk(this, shape, p);
   const SlotLock lock{p->mSlot};
+  if (p->mpHint->isSkinned()) {
+    if (const u32 result = retestSkinHint(p, *p->mpHint)) return result;
+    return traverseAll(shape, p);
+  }
   const HitRecord record = recordOf(*p->mpHint);
   if (const u32 result = retestRecord(p, record, nullptr)) return result;
   return traverseAll(shape, p);
+}
+
+// The hinted unit may have been released, or another placed at its
+// address, since: it must still be registered and hold the hinted triangle.
+u32 sCollision::retestSkinHint(TraverseParam* p, const SbcInfo& hint) {
+  const auto* unit = static_cast<const uDynamicSbc*>(hint.mpSkinMesh);
+  bool registered = false;
+  for (u32 i = 0; unit && i < mSbcSkinMesh.getRegisterNum() && !registered; ++i) {
+    const cSbcSkinMesh::cRegisterInfo* info = mSbcSkinMesh.getRegisterInfo(i);
+    registered = info && info->getUnit() == unit;
+  }
+  if (!registered || !passSkinMesh(unit, *p->mpParam)) return 0;
+  const uDynamicSbc::PartNode* node = unit->getPartNode(hint.mSkinSubMesh);
+  if (!node || node->id >= uDynamicSbc::PARTS_ACTIVE_NUM || !unit->mFlgPartsActive[node->id]) return 0;
+  if (hint.mSkinPart >= node->subNum || hint.mSkinPart >= 2) return 0;
+  const uDynamicSbc::SubNode& sub = node->sub[hint.mSkinPart];
+  const rDynamicSbc::Group* group = unit->getStaticData()->getGroup(sub.partIndex);
+  if (!sub.built || !group || sub.first + sub.triangleNum > group->triangleNum) return 0;
+  bool held = false;
+  for (u32 i = 0; i < sub.triangleNum && !held; ++i) held = group->pTriangle[sub.first + i] == hint.mTriangleIndex;
+  if (!held || hint.mTriangleIndex >= unit->getStaticData()->getTriangleNum()) return 0;
+  SbcInfo candidate;
+  candidate.reset();
+  candidate.mpSkinMesh = const_cast<uDynamicSbc*>(unit);
+  candidate.mSkinned = 1;
+  candidate.mSkinSubMesh = hint.mSkinSubMesh;
+  candidate.mSkinPart = hint.mSkinPart;
+  candidate.mTriangleIndex = hint.mTriangleIndex;
+  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  p->mSkinSubMesh = hint.mSkinSubMesh;
+  p->mSkinPart = hint.mSkinPart;
+  p->mpCandidate = &candidate;
+  const TraverseCallback& cb = p->callback();
+  if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
+  u32 result = 0;
+  if (checkAttribute(p->mpParam->mAttrFilter, nullptr) && askTriangleFilter(p, candidate, nullptr) && cb.testTriangle)
+    result = (this->*cb.testTriangle)(p->mpInfo, &candidate);
+  p->mpCandidate = nullptr;
+  return result;
 }
 
 // ---- candidate gathering ----

@@ -1,6 +1,7 @@
 // The query walk over registered meshes and height fields with its filters,
 // list and hint walks (also over stale records), candidate gathering and the
-// pool's runs, the sphere-triangle test and the scratch shapes.
+// pool's runs, the sphere-triangle test, the scratch shapes and the walk over
+// a collision node's geometries.
 #include <gtest/gtest.h>
 
 #include <algorithm>

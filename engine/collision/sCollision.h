@@ -1216,11 +1216,13 @@ class sCollision : public cSystem {
   s32 onHeightFieldCell(u32 x, u32 z, u32 cell, void* param, const GridStamp* stamp);
   u32 testHeightFieldCell(TraverseParam* param, const GridStamp* stamp);
   u32 retestRecord(TraverseParam* param, const HitRecord& record, const HitRecord* previous);
+  u32 retestSkinHint(TraverseParam* param, const SbcInfo& hint);
   bool askTriangleFilter(const TraverseParam* param, const SbcInfo& candidate, const GridStamp* stamp) const;
   u32 collectTriangle(ScrCollisionInfo* info, SbcInfo* candidate);
   void collectBeginLocal(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   void collectBeginWorld(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   u32 collectNode(const KxGeometry* shape, TraverseParam* param, Node* node);
+  u32 collectGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index);
   bool appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& candidate, bool mergeQuad);
   void freeRun(u32 index);
 

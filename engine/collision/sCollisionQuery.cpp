@@ -8,6 +8,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/rDynamicSbc.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/geometry/KxCollisionGjk.h"
@@ -120,7 +121,8 @@ u32 sCollision::traverseSbcParts(TraverseParam* p) {
   return traverseTrees(p, cSbcArrayBP::TREE_PARTS_STATIC, cSbcArrayBP::TREE_PARTS_MOVING, &sCollision::leafSbcPart);
 }
 
-// The collision-object table files no node yet: the route finds nothing.
+// The collision-object table files geometry units, which carry no node yet:
+// the route finds nothing. Callers reach nodes through traverseNodeGeometries.
 u32 sCollision::traverseNodes(TraverseParam*) { return 0; }
 
 // ---- skinned meshes ----
@@ -199,7 +201,49 @@ s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
   return cb.testTriangle ? s32((this->*cb.testTriangle)(p->mpInfo, c)) : 0;
 }
 
-u32 sCollision::traverseNodeGeometries(Node*, TraverseParam*, NodeGeometryFn) { return 0; }
+// Nodes keep their geometries in world space: the walk enters them as a
+// world object and offers each active geometry whose box the shape touches.
+u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometryFn fn) {
+  if (!node || !p || !p->mpParam || !fn || !p->broadShape()) return 0;
+  const Param& q = *p->mpParam;
+  if (q.mExcludeKind == Param::EXCLUDE_NODE && q.mpExclude == node) return 0;
+  if (!node->isActive() || !node->getGeometryNum()) return 0;
+  const KxGeometry* shape = p->broadShape();
+  if (!shape->isHit(node->getBoundingAABB())) return 0;
+  SbcInfo candidate;
+  candidate.reset();
+  candidate.mpNode = node;
+  candidate.mHasTransform = 0;
+  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  SbcInfo* outerCandidate = p->mpCandidate;
+  Node* outerNode = p->mpNode;
+  const KxGeometry* outerLocal = p->mpLocalShape;
+  p->mpCandidate = &candidate;
+  p->mpNode = node;
+  KxGeomLineSegment segment;
+  KxGeomAABB box;
+  beginShape(p, &candidate, false, &segment, &box);
+  const KxGeometry* local = p->localShape();
+  u32 result = 0;
+  for (u32 i = 0; i < node->getGeometryNum(); ++i) {
+    nCollision::cGeometry* element = node->getElement(i);
+    KxGeometry* geometry = element ? element->getGeometry() : nullptr;
+    if (!geometry || !element->isActive()) continue;
+    const auto* expansion = kxCast<nCollision::cGeometryExpansion>(element);
+    const u32 attribute = expansion ? expansion->Attribute : node->Attribute;
+    if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
+    candidate.mNodeGeometryIndex = i;
+    candidate.mpAttr = nullptr;
+    if (!askTriangleFilter(p, candidate, nullptr)) continue;
+    if (local && !local->isHit(element->GeometryAABB)) continue;
+    result |= (this->*fn)(p, geometry, i);
+  }
+  p->mpCandidate = outerCandidate;
+  p->mpNode = outerNode;
+  p->mpLocalShape = outerLocal;
+  return result ? 1 : 0;
+}
 
 bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
   if (!sbc || !sbc->mActive || !sbc->mpResource) return false;
@@ -620,9 +664,53 @@ u32 sCollision::traverseHint(const KxGeometry* shape, TraverseParam* p) {
   if (!p->mpHint) return traverseAll(shape, p);
   beginWalk(this, shape, p);
   const SlotLock lock{p->mSlot};
+  if (p->mpHint->isSkinned()) {
+    if (const u32 result = retestSkinHint(p, *p->mpHint)) return result;
+    return traverseAll(shape, p);
+  }
   const HitRecord record = recordOf(*p->mpHint);
   if (const u32 result = retestRecord(p, record, nullptr)) return result;
   return traverseAll(shape, p);
+}
+
+// The hinted unit may have been released, or another placed at its
+// address, since: it must still be registered and hold the hinted triangle.
+u32 sCollision::retestSkinHint(TraverseParam* p, const SbcInfo& hint) {
+  const auto* unit = static_cast<const uDynamicSbc*>(hint.mpMesh);
+  bool registered = false;
+  for (u32 i = 0; unit && i < mSbcSkinMesh.getRegisterNum() && !registered; ++i) {
+    const cSbcSkinMesh::cRegisterInfo* info = mSbcSkinMesh.getRegisterInfo(i);
+    registered = info && info->getUnit() == unit;
+  }
+  if (!registered || !passSkinMesh(unit, *p->mpParam)) return 0;
+  const uDynamicSbc::PartNode* node = unit->getPartNode(hint.mPartIndex);
+  if (!node || node->id >= uDynamicSbc::PARTS_ACTIVE_NUM || !unit->mFlgPartsActive[node->id]) return 0;
+  if (hint.mMeshSubIndex >= node->subNum || hint.mMeshSubIndex >= 2) return 0;
+  const uDynamicSbc::SubNode& sub = node->sub[hint.mMeshSubIndex];
+  const rDynamicSbc::Group* group = unit->getStaticData()->getGroup(sub.partIndex);
+  if (!sub.built || !group || sub.first + sub.triangleNum > group->triangleNum) return 0;
+  bool held = false;
+  for (u32 i = 0; i < sub.triangleNum && !held; ++i) held = group->pTriangle[sub.first + i] == hint.mTriangleIndex;
+  if (!held || hint.mTriangleIndex >= unit->getStaticData()->getTriangleNum()) return 0;
+  SbcInfo candidate;
+  candidate.reset();
+  candidate.mpMesh = const_cast<uDynamicSbc*>(unit);
+  candidate.mMeshValid = 1;
+  candidate.mPartIndex = hint.mPartIndex;
+  candidate.mMeshSubIndex = hint.mMeshSubIndex;
+  candidate.mTriangleIndex = hint.mTriangleIndex;
+  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  p->mSkinSubMesh = hint.mPartIndex;
+  p->mSkinPart = hint.mMeshSubIndex;
+  p->mpCandidate = &candidate;
+  const TraverseCallback& cb = p->callback();
+  if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
+  u32 result = 0;
+  if (checkAttribute(p->mpParam->mAttrFilter, nullptr) && askTriangleFilter(p, candidate, nullptr) && cb.testTriangle)
+    result = (this->*cb.testTriangle)(p->mpInfo, &candidate);
+  p->mpCandidate = nullptr;
+  return result;
 }
 
 // ---- candidate gathering ----
@@ -700,7 +788,21 @@ void sCollision::collectBeginWorld(KxGeometry* local, SbcInfo*, ScrCollisionInfo
     info->mpWorldShape->getAABB(&static_cast<KxGeomAABB*>(local)->mAABB);
 }
 
-u32 sCollision::collectNode(const KxGeometry*, TraverseParam*, Node*) { return 0; }
+u32 sCollision::collectNode(const KxGeometry*, TraverseParam* p, Node* node) {
+  return traverseNodeGeometries(node, p, &sCollision::collectGeometry);
+}
+
+// A node geometry is a candidate when its box and the shape's box overlap.
+u32 sCollision::collectGeometry(TraverseParam* p, const KxGeometry* geometry, u32 index) {
+  auto* info = static_cast<ScrCollisionInfoPreTraverse*>(p->mpInfo);
+  if (!info || !info->mpList || info->mpList->mOverflow || !geometry || !p->mpCandidate) return 0;
+  KxAABB world, own;
+  info->mpWorldShape->getAABB(&world);
+  geometry->getAABB(&own);
+  if (!overlaps(world, own)) return 0;
+  p->mpCandidate->mNodeGeometryIndex = index;
+  return appendRecord(info, *p->mpCandidate, false) ? 1 : 0;
+}
 
 // ---- the candidate-list pool ----
 

@@ -4,7 +4,10 @@
 // parameter turns the mesh away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
@@ -44,11 +47,33 @@ void addPart(DscBuilder& b, u32 id, f32 x, u16 record = 0, f32 size = 1) {
   b.groups.push_back(std::move(g));
 }
 
+// A collision system that records the triangles a walk offers.
+class SkinRecorder : public sCollision {
+ public:
+  u32 record(ScrCollisionInfo*, SbcInfo* c) {
+    seen.push_back({c->mPartIndex, c->mTriangleIndex});
+    return 1;
+  }
+  std::vector<std::pair<u32, u32>> hintWalk(const SbcInfo& hint, const KxAABB& box) {
+    seen.clear();
+    const Param& q = Param::getDefault();
+    TraverseParam p;
+    p.mpParam = &q;
+    p.mpHint = &hint;
+    p.mCallback[0].testTriangle = static_cast<TestFn>(&SkinRecorder::record);
+    KxGeomAABB shape;
+    shape.mAABB = box;
+    traverseHint(&shape, &p);
+    return seen;
+  }
+  std::vector<std::pair<u32, u32>> seen;
+};
+
 class SkinQueryTest : public kxtest::ModelUnitFixture {
  protected:
   void SetUp() override {
     ModelUnitFixture::SetUp();
-    collision = new sCollision();
+    collision = new SkinRecorder();
     kxtest::ModBuilder b;
     b.joints = {kxtest::chainJoint(0, 255, 0)};
     model = load<rModel>(b, "model\\skinq");
@@ -85,7 +110,7 @@ class SkinQueryTest : public kxtest::ModelUnitFixture {
   }
 
  public:
-  sCollision* collision = nullptr;
+  SkinRecorder* collision = nullptr;
   rModel* model = nullptr;
   uModel* owner = nullptr;
   uDynamicSbc* mesh = nullptr;
@@ -282,6 +307,36 @@ TEST_F(SkinQueryTest, ADegenerateMeshTriangleGivesItsRawCrossProduct) {
   ASSERT_LT(raw.length(), 1.1920929e-7f);
   EXPECT_EQ(hit.getMeshNormal(), raw);
   EXPECT_EQ(hit.getMeshAttribute(), 0x3fffffffu) << "its record number is past the records";
+}
+
+TEST_F(SkinQueryTest, ASkinnedHintIsRetestedAndAStaleOneWalksEverything) {
+  const KxAABB both{{9, -1, -1}, {113, 2, 1}};
+  const std::vector<std::pair<u32, u32>> all{{0, 0}, {1, 1}};
+  struct Case {
+    const char* name;
+    void* unit;
+    u32 subMesh;
+    u32 triangle;
+    std::vector<std::pair<u32, u32>> seen;
+  };
+  const Case cases[] = {
+      {"a hint hit returns at once", mesh, 0, 0, {{0, 0}}},
+      {"the second part's triangle", mesh, 1, 1, {{1, 1}}},
+      {"a triangle of another part", mesh, 0, 1, all},
+      {"a sub-mesh past the last", mesh, 5, 0, all},
+      {"a unit not registered", owner, 0, 0, all},
+  };
+  for (const Case& c : cases) {
+    sCollision::SbcInfo hint;
+    hint.reset();
+    hint.mpMesh = static_cast<const uDynamicSbc*>(c.unit);
+    hint.mMeshValid = 1;
+    hint.mPartIndex = c.subMesh;
+    hint.mTriangleIndex = c.triangle;
+    auto seen = collision->hintWalk(hint, both);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The query walk over registered meshes and height fields with its filters,
 // list and hint walks (also over stale records), candidate gathering and the
-// pool's runs, the sphere-triangle test and the scratch shapes.
+// pool's runs, the sphere-triangle test, the scratch shapes and the walk over
+// a collision node's geometries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
@@ -64,7 +66,27 @@ class RecordingSystem : public sCollision {
     traverseAll(box, &p);
     return {visits.begin(), visits.end()};
   }
+  u32 recordGeometry(TraverseParam*, const KxGeometry*, u32 index) {
+    geometries.push_back(index);
+    return 1;
+  }
+  void recordBegin(KxGeometry*, SbcInfo* c, ScrCollisionInfo*) { begins.push_back(c->mpNode); }
+  std::vector<u32> walkNode(Node* node, const KxAABB& box, const Param& param) {
+    geometries.clear();
+    begins.clear();
+    TraverseParam p = walkRecord(param);
+    p.mCallback[0].beginWorld = static_cast<BeginFn>(&RecordingSystem::recordBegin);
+    KxGeomAABB shape;
+    shape.mAABB = box;
+    p.mpSystem = this;
+    p.mpShape = &shape;
+    p.mQueryBox.mAABB = box;
+    traverseNodeGeometries(node, &p, static_cast<NodeGeometryFn>(&RecordingSystem::recordGeometry));
+    return geometries;
+  }
   std::vector<Key> visits, polygons;
+  std::vector<u32> geometries;
+  std::vector<const Node*> begins;
 };
 
 rCollision* loadMesh(const SbcBuilder& b) {
@@ -798,3 +820,83 @@ TEST_F(QueryTest, TwoThreadsGatherAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three spheres on the x axis; the last is switched off.
+void fillNode(sCollision::Node* node) {
+  const u32 attributes[] = {1, 2, 1};
+  for (u32 i = 0; i < 3; ++i) {
+    KxGeomSphere sphere;
+    sphere.mSphere = KxSphere{f32(i) * 5.0f, 0, 0, 1.0f};
+    node->addGeometryEx(&sphere, attributes[i], 0, nullptr, nCollision::cGeometry::SET_COPY, false);
+  }
+  node->getElement(2)->setActive(false);
+  node->updateBoundingAABB();
+}
+
+}  // namespace
+
+TEST_F(QueryTest, NodeWalksOfferTheActiveGeometriesTheShapeTouches) {
+  sCollision::Node node;
+  fillNode(&node);
+  sCollision::Node other;
+  struct Case {
+    const char* name;
+    KxAABB box;
+    u32 filter;
+    u32 excludeKind;
+    const void* exclude;
+    std::vector<u32> geometries;
+    bool entered;  // the node passed its own tests
+  };
+  const Case cases[] = {
+      {"both active spheres", cube({2.5f, 0, 0}, 4), 0x3fffffff, 0, nullptr, {0, 1}, true},
+      {"the attribute filter", cube({2.5f, 0, 0}, 4), 1, 0, nullptr, {0}, true},
+      {"one sphere's box", cube({0, 0, 0}, 0.5f), 0x3fffffff, 0, nullptr, {0}, true},
+      {"only the inactive sphere", cube({10, 0, 0}, 0.5f), 0x3fffffff, 0, nullptr, {}, true},
+      {"outside the node", cube({0, 20, 0}, 1), 0x3fffffff, 0, nullptr, {}, false},
+      {"the node excluded", cube({2.5f, 0, 0}, 4), 0x3fffffff, Param::EXCLUDE_NODE, &node, {}, false},
+      {"another node excluded", cube({2.5f, 0, 0}, 4), 0x3fffffff, Param::EXCLUDE_NODE, &other, {0, 1}, true},
+      {"a mesh exclusion of the same object", cube({2.5f, 0, 0}, 4), 0x3fffffff, Param::EXCLUDE_SBC, &node, {0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    Param param;
+    param.mAttrFilter = c.filter;
+    param.mExcludeKind = c.excludeKind;
+    param.mpExclude = const_cast<void*>(c.exclude);
+    EXPECT_EQ(mpSystem->walkNode(&node, c.box, param), c.geometries) << c.name;
+    // The node is entered once, as a world object, when it is entered at all.
+    EXPECT_EQ(mpSystem->begins, c.entered ? std::vector<const sCollision::Node*>{&node}
+                                          : std::vector<const sCollision::Node*>{})
+        << c.name;
+  }
+}
+
+TEST_F(QueryTest, ARandomNodeWalkOffersTheBruteForceGeometries) {
+  std::mt19937 rng(208);
+  std::uniform_real_distribution<f32> at(-20, 20), size(0.2f, 3);
+  sCollision::Node node;
+  std::vector<KxAABB> boxes;
+  for (u32 i = 0; i < 40; ++i) {
+    KxGeomAABB box;
+    const KxVector3 c{at(rng), at(rng) * 0.25f, at(rng)};
+    const f32 h = size(rng);
+    box.mAABB = cube(c, h);
+    node.addGeometryEx(&box, 1, 0, nullptr, nCollision::cGeometry::SET_COPY, false);
+  }
+  node.updateBoundingAABB();
+  for (u32 i = 0; i < 40; ++i) boxes.push_back(node.getElement(i)->GeometryAABB);
+  const Param param;
+  for (u32 round = 0; round < 200; ++round) {
+    const KxAABB query = cube({at(rng), at(rng) * 0.25f, at(rng)}, size(rng) * 2);
+    std::vector<u32> expected;
+    for (u32 i = 0; i < boxes.size(); ++i) {
+      const KxAABB& b = boxes[i];
+      if (b.minpos.x <= query.maxpos.x && b.maxpos.x >= query.minpos.x && b.minpos.y <= query.maxpos.y &&
+          b.maxpos.y >= query.minpos.y && b.minpos.z <= query.maxpos.z && b.maxpos.z >= query.minpos.z)
+        expected.push_back(i);
+    }
+    EXPECT_EQ(mpSystem->walkNode(&node, query, param), expected) << "round " << round;
+  }
+}

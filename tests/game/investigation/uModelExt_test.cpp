@@ -71,7 +71,7 @@ class ModelExtTest : public kxtest::GameModelFrameRoad {
     return u;
   }
 
-  static u8* pixel(nDraw::Texture* t, u32 x, u32 y, nDraw::Texture::LockRecord* lock) {
+  static u8* pixel(nDraw::Texture*, u32 x, u32 y, nDraw::Texture::LockRecord* lock) {
     return lock->pData + u64(y) * lock->pitch + x;
   }
   static u8 maskAt(uModelExt* u, u32 x, u32 y) {
@@ -321,8 +321,10 @@ TEST(ModelExtPick, RayTriangleCases) {
     SCOPED_TRACE(k.name);
     f32 t = 0, u = 0, v = 0;
     EXPECT_EQ(uModelExt::intersectRayTriangle(k.ray, a, b, c, &t, &u, &v), k.hit);
-    if (k.hit) EXPECT_NEAR(t, k.t, 1e-5f);
-    if (k.hit) EXPECT_NEAR(u, 0.25f, 1e-5f);
+    if (k.hit) {
+      EXPECT_NEAR(t, k.t, 1e-5f);
+      EXPECT_NEAR(u, 0.25f, 1e-5f);
+    }
   }
 }
 

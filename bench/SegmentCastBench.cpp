@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CollisionBenchSupport.h"
 #include "bench/KxBenchEngine.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
@@ -32,25 +33,6 @@ struct World {
   std::vector<KxLineSegment> picks, segments;
 };
 
-rCollision* loadBytes(std::vector<u8> bytes) {
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  auto* mesh = new rCollision;
-  if (!mesh->load(&in)) std::abort();
-  return mesh;
-}
-
-std::vector<u8> readFile(const char* path) {
-  std::vector<u8> bytes;
-  if (FILE* f = std::fopen(path, "rb")) {
-    u8 buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  if (bytes.empty()) std::abort();
-  return bytes;
-}
-
 // Arg 0 the room, 1 the random scene; one system, re-registered per world.
 World& world(u32 which) {
   static World worlds[2];
@@ -60,16 +42,7 @@ World& world(u32 which) {
     kxbench::startEngine();
     static sCollision* system = new sCollision();
     w.system = system;
-    if (which == 0) {
-      // The room as the bundle builds it, from its source.
-      const std::vector<u8> text = readFile(KX_DATA_FOLDER "/collision/room.txt");
-      kxtest::SbcBuilder room;
-      std::string error;
-      if (!room.readSource(std::string(text.begin(), text.end()), &error)) std::abort();
-      w.mesh = loadBytes(room.build());
-    } else {
-      w.mesh = loadBytes(kxtest::SbcBuilder::randomScene(2009, 50000, 64, 300).build());
-    }
+    w.mesh = kxbench::makeCollisionScene(which);
     std::mt19937 rng(209 + which);
     const f32 extent = 300.0f;
     std::uniform_real_distribution<f32> coord(-extent, extent), unit(-1, 1);

@@ -746,11 +746,18 @@ s32 uInvestigationGUI::findRegion() const {
   const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
   const f32 longSide = main ? main->getViewportHeight() : 0.0f;
   const f32 shortSide = main ? main->getViewportWidth() : 0.0f;
-  if (!mpHit2D || !(longSide > 0.0f) || !(shortSide > 0.0f)) return -1;
-  const s32 x = s32(getCursorX() * 400.0f / longSide), y = s32(getCursorY() * 240.0f / shortSide);
-  for (u32 i = 0; i < mpHit2D->getRegionNum(); ++i) {
-    const KxRect& r = *mpHit2D->getRect(i);
-    if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) return s32(i);
+  return findRegion(mpHit2D, getCursorX(), getCursorY(), longSide, shortSide);
+}
+
+s32 uInvestigationGUI::findRegion(const rHit2D* hit, f32 x, f32 y, f32 longSide, f32 shortSide) {
+  if (!hit || !(longSide > 0.0f) || !(shortSide > 0.0f)) return -1;
+  const f32 fx = x * 400.0f / longSide, fy = y * 240.0f / shortSide;
+  // A point off the s32 range is off every region.
+  if (!(std::fabs(fx) < 2.0e9f) || !(std::fabs(fy) < 2.0e9f)) return -1;
+  const s32 rx = s32(fx), ry = s32(fy);
+  for (u32 i = 0; i < hit->getRegionNum(); ++i) {
+    const KxRect& r = *hit->getRect(i);
+    if (r.left <= rx && rx <= r.right && r.top <= ry && ry <= r.bottom) return s32(i);
   }
   return -1;
 }
@@ -864,12 +871,6 @@ bool uInvestigationGUI::isAllClear() const {
   }
   mIsAllClear = all;
   return all;
-}
-
-bool uInvestigationGUI::isRegionFlag() const {
-  if (mRegionFlag[0] == 0 && mRegionFlag[1] == 0) return false;
-  const sAppFlag* flags = sAppFlag::get();
-  return mRegionFlag[0] >= 0 && mRegionFlag[1] >= 0 && flags && flags->isFlag(u32(mRegionFlag[0]), u32(mRegionFlag[1]));
 }
 
 // ---- the picking ----
@@ -1080,33 +1081,31 @@ void uInvestigationGUI::setLookArea(s32* width, s32* height) {
 }
 // ---- modes ----
 
-void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
+void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 captionNo) {
   if (mMode != MODE_POINT_OUT) mModePrev = mMode;
   if (mModePrev == MODE_EXAMINE) saveCursor();
   mMode = MODE_POINT_OUT;
   mIsStartPending = 1;
   mShout = shout;
   mStarted = 1;
-  mCursorType = cursorType;
-  mPointOutRow = row;
-  mRegionFlag[0] = mRegionFlag[1] = 0;
+  mCaptionNo = captionNo;
   loadHit2D(pointOutPath(row), true);
   mPointOutNo = -(row + 1);
+  clearAnswerFlag();
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
-void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 kind) {
+void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 captionNo) {
   if (mMode != MODE_POINT_OUT_PICTURE) mModePrev = mMode;
   if (mModePrev == MODE_EXAMINE) saveCursor();
   mMode = MODE_POINT_OUT_PICTURE;
   mIsStartPending = 1;
-  mPointOutRow = row;
   mPointOutOption = option;
-  mPointOutKind = kind;
-  mPointOutPair[0] = mPointOutPair[1] = 0;
+  mCaptionNo = captionNo;
   mScriptStart = 1;
   loadDemoHit2D(row, false);
   mPointOutNo = -(row + 1);
+  clearAnswerFlag();
 }
 
 void uInvestigationGUI::startEvidenceCheck(s32 row) {
@@ -1136,8 +1135,8 @@ void uInvestigationGUI::endEvidenceExamine() {
   mIsSilent = 0;
 }
 
-// Not yet: the approach views and hit states of the examination, the
-// point-out's caption and region flags and the evidence scene.
+// Not yet: the approach views and hit states of the examination and the
+// evidence scene.
 void uInvestigationGUI::resumeMode() {
   ++mResumeCount;
   mSuspended = false;
@@ -1158,6 +1157,7 @@ void uInvestigationGUI::resumeMode() {
   } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
     if (front) front->open();
     if (cursor) cursor->open();
+    if (uMsgWndGUI* window = mpMsgWndGUI.get()) window->shiftOut(mCaptionNo);
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
     clearRegionFlags();
   } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {

@@ -197,9 +197,11 @@ class uInvestigationGUI : public uAppUnit {
   }
   bool isCheckFlagAll() const { return isAllClear(); }
   void clearCheckFlag() { clearClearFlags(); }
-  bool isRegionFlag() const;
   // The point-out region under the cursor; -1 for none or before a viewport.
   s32 findRegion() const;
+  // The region of `hit` at screen point (x, y) on a viewport whose long side
+  // is `longSide`; -1 for none, no file or an empty extent.
+  static s32 findRegion(const rHit2D* hit, f32 x, f32 y, f32 longSide, f32 shortSide);
   const rHit2D* getHit2D() const { return mpHit2D; }
 
   // ---- the views ----
@@ -258,13 +260,10 @@ class uInvestigationGUI : public uAppUnit {
   void getLookAngles(f32* yaw, f32* pitch) const;
 
   // ---- modes ----
-  // Pointing at a place's picture: the shout decides how a hit ends.
-  void startPointOut(bool shout, s32 row, s32 cursorType);
-  void startDemoPointOut(s32 row, bool option, s32 kind);
-  void setPointOutPair(s32 a, s32 b) {
-    mPointOutPair[0] = a;
-    mPointOutPair[1] = b;
-  }
+  // Pointing at a place's picture: the shout decides how a hit ends. The
+  // script's cursor type and kind are the caption the resume shows.
+  void startPointOut(bool shout, s32 row, s32 captionNo);
+  void startDemoPointOut(s32 row, bool option, s32 captionNo);
   // Evidence check (mode 8) from none or the examination; from any other
   // mode the rest of the start runs in the mode it finds.
   void startEvidenceCheck(s32 row);
@@ -357,11 +356,7 @@ class uInvestigationGUI : public uAppUnit {
   f32 mEvidenceOverride[4] = {};
   bool mEvidenceOverrideOn = false;
   s32 mModePrev = 0;
-  s32 mPointOutRow = -1;
   bool mPointOutOption = false;
-  s32 mPointOutKind = 0;
-  s32 mPointOutPair[2] = {};
-  s32 mCursorType = 0;
   u8 mShout = 0;
   u8 mStarted = 0;
   u8 mCheckDecided = 0;
@@ -373,7 +368,6 @@ class uInvestigationGUI : public uAppUnit {
   u32 mResumeCount = 0;
   u32 mEndCount = 0;
   s32 mValue = 0;  // kept for the script; nothing reads it
-  s32 mRegionFlag[2] = {};
 
   u8 mIsStartPending = 1;
   u8 mIsDecided = 0;

@@ -107,7 +107,7 @@ void routineSubRoutine(Player* p) {
   if (!inv || !inv->isSubRoutineExecute()) p->endExtendRoutine();
 }
 void cmdPointOutPair(Player* p, const cScriptCommand*) {
-  if (uInvestigationGUI* inv = investigation()) inv->setPointOutPair(arg(p, 0), arg(p, 1));
+  if (uInvestigationGUI* inv = investigation()) inv->setAnswerFlag(arg(p, 0), arg(p, 1));
 }
 void cmdReturnCamera(Player*, const cScriptCommand*) {
   if (uInvestigationGUI* inv = investigation()) inv->returnCamera();

@@ -220,13 +220,13 @@ void pointOutDecided(Inv* inv) {
       wnd->mBasePos = KxVector3(0.0f, 0.0f, 0.0f);
     }
     const bool regionMode = (s && (s->mSceFlag & kSceFlagPointOutAlt)) || sAppFlag::isSystemFlag(kSysFlagPointOut);
-    if (regionMode && inv->isRegionFlag())
+    if (regionMode && inv->isAnswerFlag())
       if (sAppSound* snd = sAppSound::get()) snd->stopAllStream();
   } else if (wnd) {
     wnd->shiftBack();
   }
   if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, kSysFlagPointOut);
-  inv->mRegionFlag[0] = inv->mRegionFlag[1] = 0;
+  inv->clearAnswerFlag();
 }
 void endPointOut(Player* p) {
   setSceFlag(kSceFlagPointOut, false);

@@ -1,12 +1,10 @@
 // The point-out's regions in the real main system, landscape: a start by the
-// script from examine loads the entry's 'h2d' file, the cursor's spot is
-// looked up in region space, a decide sets the spot's flag and the next
+// script from examine loads the bundle's 'h2d' file of the point-out table's
+// row, the resume hands the caption to the message window, the cursor's spot
+// is looked up in region space, a decide sets the spot's flag and the next
 // resume clears it; leaving lets the file go and puts the cursor back.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "engine/core/KxStream.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -14,9 +12,9 @@
 #include "game/investigation/rHit2D.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
-#include "tests/game/script/SceneLayoutFiles.h"
+#include "game/script/uMsgCaptionGUI.h"
+#include "game/script/uMsgWndGUI.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -24,22 +22,13 @@ namespace {
 using kxtest::ScenarioHarness;
 using Inv = uInvestigationGUI;
 
+// The bundle's picture (data/investigation/pointout.txt): region 0 the safe's
+// dial (150, 80)-(250, 160), region 1 the whole picture under it.
 constexpr u32 kDone = 1, kFlagType = 1;
-constexpr s32 kCentreFlag = 10, kWholeFlag = 11;
+constexpr s32 kCentreFlag = 10, kWholeFlag = 11, kCaption = 2;
 
 Inv* inv() { return sAppUnit::get()->getSubPanelCtrlGUI().get()->getInvestigationGUI(); }
 bool flag(s32 no) { return sAppFlag::get()->isFlag(kFlagType, u32(no)); }
-
-// Region 0 around the picture's centre, region 1 the whole picture under it.
-std::string sample() {
-  rHit2D r;
-  r.mFlagType = kFlagType, r.mRegionNum = 2;
-  r.mRegion[0].mRect = KxRect(150, 80, 200, 120), r.mRegion[0].mHitFlag = kCentreFlag;
-  r.mRegion[1].mRect = KxRect(0, 0, 399, 239), r.mRegion[1].mHitFlag = kWholeFlag;
-  KxMemoryStream out;
-  EXPECT_TRUE(r.save(&out));
-  return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
-}
 
 class PointOutRoad : public ::testing::Test {
  protected:
@@ -47,14 +36,11 @@ class PointOutRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ScriptFixture s("sce01");
     s.label("start").command(311, {9}).command(20, {3, kDone}).text("e");
-    s.label("point out").command(306, {0, 0, 0}).command(20, {3, kDone}).text("p");
+    s.label("point out").command(306, {0, 0, kCaption}).command(20, {3, kDone}).text("p");
     s.label("past the table").command(306, {5, 0, 0}).command(20, {3, kDone}).text("q");
     row = h.addScript(s);
-    ASSERT_TRUE(h.addBundleFiles(
-        {"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
-    const std::string native = h.nativeFolder();
-    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_POINTOUT", {{{"path", "investigation\\pointout\\po00"}}}));
-    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/investigation/pointout/po00.h2d", sample()));
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui",
+                                  "table/APP_PARAM_POINTOUT.prp", "investigation/pointout/po00.h2d"}));
     ScenarioHarness::Options o;
     o.landscape = true;
     ASSERT_TRUE(h.start(o));
@@ -88,12 +74,14 @@ TEST_F(PointOutRoad, ADecideSetsTheSpotsFlagAndTheNextRunClearsIt) {
   EXPECT_EQ(h.onGameValue([] { return inv()->mPointOutNo; }), -1);
   h.onGame([] { inv()->resumeMode(); });
   EXPECT_EQ(h.onGameValue([] { return inv()->mPointOutNo; }), 1);
+  EXPECT_EQ(h.onGameValue([] { return sAppUnit::get()->getMsgWndGUI().get()->getCaption()->getCaption(); }),
+            kCaption);
 
   // Inclusive edges, the lower index first, outside every region none.
   const struct {
     f32 x, y;
     s32 region;
-  } cases[] = {{200, 120, 0}, {150, 80, 0}, {201, 120, 1}, {10, 10, 1}, {399, 239, 1}, {401, 100, -1}};
+  } cases[] = {{200, 120, 0}, {150, 80, 0}, {250, 160, 0}, {251, 120, 1}, {10, 10, 1}, {399, 239, 1}, {401, 100, -1}};
   for (const auto& c : cases) {
     cursorAt(c.x, c.y);
     EXPECT_EQ(found(), c.region) << c.x << "," << c.y;
@@ -125,4 +113,26 @@ TEST_F(PointOutRoad, AnEntryPastTheTableHasNoRegions) {
   EXPECT_EQ(found(), -1);
   h.onGame([] { inv()->endMode(); });
   EXPECT_FALSE(h.onGameValue([] { return flag(kCentreFlag) || flag(kWholeFlag); }));
+}
+
+// The screen-to-region step on its own: on 1136 x 640 the centre is (200, 120);
+// an empty extent (no camera yet), no file or a point off the s32 range finds
+// nothing.
+TEST(PointOutRegion, TheScreenPointGoesIntoRegionSpace) {
+  rHit2D hit;
+  hit.mRegionNum = 2;
+  hit.mRegion[0].mRect = KxRect(200, 120, 200, 120);
+  hit.mRegion[1].mRect = KxRect(0, 0, 399, 239);
+  const struct {
+    const rHit2D* hit;
+    f32 x, y, longSide, shortSide;
+    s32 region;
+  } cases[] = {
+      {&hit, 568, 320, 1136, 640, 0},  {&hit, 567, 320, 1136, 640, 1}, {&hit, 1136, 640, 1136, 640, -1},
+      {&hit, 568, 320, 0, 640, -1},    {&hit, 568, 320, 1136, 0, -1},  {nullptr, 568, 320, 1136, 640, -1},
+      {&hit, 1e30f, 0, 1136, 640, -1}, {&hit, -1e30f, 5, 1136, 640, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(uInvestigationGUI::findRegion(c.hit, c.x, c.y, c.longSide, c.shortSide), c.region)
+        << c.x << "," << c.y << " on " << c.longSide << "x" << c.shortSide;
 }

@@ -55,7 +55,8 @@ class CreditCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
            EXPECT_FALSE(inv()->isCameraMoveRoutine());
          }},
-        {"point-out pair", 259, {4, 5}, nullptr, GOES_ON, [] { EXPECT_EQ(inv()->mPointOutPair[1], 5); }},
+        {"point-out pair", 259, {4, 5}, nullptr, GOES_ON, [] { EXPECT_EQ(inv()->mAnswerFlagType, 4);
+           EXPECT_EQ(inv()->mAnswerFlagNo, 5); }},
         {"265 does not pause", 265, {}, nullptr, GOES_ON, nullptr},
         {"278 does nothing", 278, {}, nullptr, GOES_ON, nullptr},
         {"camera return without a layout camera", 268, {},
@@ -94,7 +95,8 @@ class CreditCommandsTest : public CourtScriptFixture {
          [] {
            EXPECT_EQ(inv()->mMode, 4);
            EXPECT_EQ(inv()->mModePrev, 1);
-           EXPECT_EQ(inv()->mPointOutRow, 3);
+           EXPECT_EQ(inv()->mPointOutNo, -4);
+           EXPECT_EQ(inv()->mCaptionNo, 2);
            EXPECT_TRUE(inv()->mPointOutOption);
          }},
         {"top view closed without one", 299, {},

@@ -120,8 +120,8 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(inv()->mMode, 2);
            EXPECT_EQ(inv()->mModePrev, 1);
            EXPECT_EQ(inv()->mShout, 1);
-           EXPECT_EQ(inv()->mPointOutRow, 3);
-           EXPECT_EQ(inv()->mCursorType, 2);
+           EXPECT_EQ(inv()->mPointOutNo, -4);
+           EXPECT_EQ(inv()->mCaptionNo, 2);
            EXPECT_FALSE(sAppFlag::isSystemFlag(49));
          }},
         {"cursor closed", 308, {}, [] { openCursors(); }, GOES_ON,

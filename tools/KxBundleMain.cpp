@@ -38,6 +38,7 @@ const Sample kSamples[] = {
     {"state machines", &writeSampleMachines},
     {"court demo timelines", &writeSampleCourtDemos},
     {"oracle demo timeline", &writeSampleOracleDemo},
+    {"spirit start demo timeline", &writeSampleSpiritStartDemo},
     {"scenes", &writeSampleScenes},
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"insight timelines", &writeSampleInsight},

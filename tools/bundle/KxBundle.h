@@ -123,6 +123,8 @@ bool writeSampleCourtDemos(KxBundle& bundle);
 bool writeSampleScenes(KxBundle& bundle);
 // The oracle demo's timeline and its archives "archive\event9200_<lang>".
 bool writeSampleOracleDemo(KxBundle& bundle);
+// The spirit vision's start demo timeline "scene\demo\demo012".
+bool writeSampleSpiritStartDemo(KxBundle& bundle);
 // The emotion scope's background timelines and archives (data/kokoro.txt).
 bool writeSampleKokoroScope(KxBundle& bundle);
 // The timelines and archives of a source in the form of data/kokoro.txt.

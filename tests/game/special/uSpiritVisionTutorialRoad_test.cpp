@@ -15,7 +15,6 @@
 #include "engine/effect/uEffect2D.h"
 #include "engine/movie/uMovie.h"
 #include "engine/render/sRender.h"
-#include "game/character/uSceneCtrl.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
@@ -32,7 +31,6 @@
 #include "game/special/uSpiritVisionStartDemo.h"
 #include "game/special/uSubPanelAssertionSelectGUI.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/CourtDemoFiles.h"
 #include "tools/builders/Mp4Builder.h"
 
 namespace {
@@ -389,9 +387,9 @@ TEST_F(SpiritTutorialRoad, ASaveFromTheSaveDetourResumesThePlay) {
   EXPECT_FALSE(h.onGameValue([] { return vision()->isExecute() || showing(); })) << "no play started";
 }
 
-// The start demo on a timeline whose scene control raises event 0 at frame
-// 10 of 30: the screen is taken there and given back when the demo ends at
-// the last frame; without its timeline it ends at once.
+// The start demo on the bundle's timeline, whose scene control raises event 0
+// at frame 10 of 30: the screen is taken there and given back when the demo
+// ends at the last frame; without its timeline it ends at once.
 TEST(SpiritVisionStartDemoRoad, TheEventTakesTheScreenAndTheLastFrameEndsIt) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
   ScenarioHarness h;
@@ -415,9 +413,7 @@ TEST(SpiritVisionStartDemoRoad, TheEventTakesTheScreenAndTheLastFrameEndsIt) {
   h.onGame(create);
   ASSERT_LT(h.runUntil([&] { return demo() == nullptr; }, 5), 5u);
 
-  ASSERT_TRUE(h.writeUserFile("nativeIOS/scene/demo/demo012.sdl",
-                              CourtDemoFiles::demoTimeline(uSceneCtrl::DTI.getId(), 30, {{10, 0}, {20, 1}},
-                                                           sAppUnit::LINE_LAYOUT)));
+  ASSERT_TRUE(h.addBundleFiles({"scene/demo/demo012.sdl"}));
   ASSERT_EQ(msaa(), 2u);
   h.onGame(create);
   s32 takenAt = -1;

@@ -39,6 +39,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "game/script/uTextcutGUI.h"
 #include "game/script/uThumbnailGUI.h"
+#include "game/special/uKokoroDemoGUI.h"
 #include "game/special/uKokoroScope.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uPsychoGUI.h"
@@ -347,6 +348,16 @@ TEST_F(SaveRecordTest, AStoreGivesBackWhatTheSaveWrote) {
 }
 
 TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
+  // The emotion scope's blocks as the mode writes them, for the demo's row.
+  mpScenario->startKokoro(2);
+  const Record scoped = save();
+  mpScenario->deleteUnits();
+  gameFrame();
+  gameFrame();
+  mpResource->clearArchiveList(sAppResource::LIST_MODE);
+  mpScenario->createUnits();
+  gameFrame();
+  mpScenario->reset();
   fillScenario();
   const Record good = save();
   ASSERT_TRUE(mpScenario->checkRecord(good.data()));
@@ -393,6 +404,14 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
       {"sound block", [](Record& r) { putF32(r, SOUND.offset + SoundSaveRecord::VOLUME_OFFSET + 4, kNaN); }},
       {"effect block", [](Record& r) { put32(r, EFFECT.offset + 48, 4); }},
       {"emotion scope block", [](Record& r) { put32(r, SCE_FLAG, 0x1000), put32(r, KOKORO.offset + 4, 5); }},
+      // A good scope block beside a demo block in state 3, none of the demo's.
+      {"emotion scope demo block",
+       [&scoped](Record& r) {
+         put32(r, SCE_FLAG, 0x1000);
+         std::memcpy(r.data() + KOKORO.offset, scoped.data() + KOKORO.offset, KOKORO.room);
+         std::memcpy(r.data() + KOKORO_DEMO.offset, scoped.data() + KOKORO_DEMO.offset, KOKORO_DEMO.room);
+         r[KOKORO_DEMO.offset + uKokoroDemoGUI::SAVE_STATE] = 3;
+       }},
       {"spirit vision block", [](Record& r) { put32(r, SCE_FLAG, 0x2000), put32(r, SPIRIT.offset + 4, 7); }},
       {"point-out movie block", [](Record& r) { put32(r, SCE_FLAG, 0x4000), put32(r, POINT_OUT.offset + 4, 2); }},
       {"point-out movie block",

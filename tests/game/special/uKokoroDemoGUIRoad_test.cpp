@@ -13,6 +13,9 @@
 
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
+#include "game/character/uCharacter.h"
+#include "game/character/uScene.h"
+#include "game/court/uGadgetGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -88,8 +91,9 @@ TEST(KokoroDemoCount, AKindPastTheTablesEndsAtOnce) {
 
 // ------------------------------------------------------------------ the road
 
-enum : u32 { L_OPEN, L_COUNT, L_RESULT0, L_RESULT, L_CLOSE, L_ORACLE, L_SCENE };
+enum : u32 { L_OPEN, L_COUNT, L_RESULT0, L_RESULT, L_CLOSE, L_ORACLE, L_SCENE, L_STAGE };
 constexpr u32 kMarker = 3;  // the register the script's command 20 marks
+constexpr s32 kPlayer = 4, kActor = 6, kPartner = 87;  // the actor is the bundle's witness
 
 ScriptFixture story() {
   ScriptFixture s("sce01");
@@ -101,6 +105,10 @@ ScriptFixture story() {
   s.label("close").text("X").command(437).command(20, {kMarker, 6}).text("x");
   s.label("oracle").text("Q").command(539).command(20, {kMarker, 7}).text("q");
   s.label("scene").text("S").command(402, {2}).command(20, {kMarker, 8}).text("s");
+  // The plain room with the player character at position 0, the witness at
+  // 1 and the partner, with the gadget, at 2.
+  s.label("stage").text("T").command(120, {0}).command(140, {kPlayer, 0, 0, 0, 0}).command(140, {kActor, 0, 1, 0, 0});
+  s.command(140, {kPartner, 0, 2, 0, 0}).command(20, {kMarker, 9}).text("t");
   return s;
 }
 
@@ -134,6 +142,12 @@ class uKokoroDemoGUIRoad : public ::testing::Test {
                                   "UI/0_system/03_panel/sys_panel03.gui", "UI/3_mg/32_kokoro/kokoro_panel.gui",
                                   "msg/UI_eng.gmd", "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
                                   "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    // The character scene's room and figures, whose materials need the shaders.
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_CHARACTER.prp", "table/APP_PARAM_ID_BG.prp",
+                                  "table/APP_PARAM_CHARACTER_POS.prp", "archive/bg010_eng.arc",
+                                  "archive/chr_kokoro_004.arc", "archive/chr_kokoro_087.arc",
+                                  "archive/chr_court_006.arc"}));
     ASSERT_TRUE(h.start());
   }
   // Plays a label and waits for its marker.
@@ -271,6 +285,49 @@ TEST_F(uKokoroDemoGUIRoad, TheCharacterSceneWithoutItsCharactersEndsAtOnce) {
   ASSERT_TRUE(playTo(L_SCENE, 8, 60));
   EXPECT_TRUE(isIdle());
   EXPECT_TRUE(h.onGameValue([] { return demo()->isReady(); }));
+}
+
+// Kind 2 on the bundle's scene: the player character at position 0 moves
+// with the partner to position 1, whose witness is hidden meanwhile; the gadget
+// plays its entry 8 and fades in; at the end both go back to position 0, the
+// witness shows again, the player character rests and the demo is ready.
+TEST_F(uKokoroDemoGUIRoad, TheCharacterSceneMovesThePairAndShowsTheGadget) {
+  auto* const character = +[](s32 id) {
+    uScene* sc = sce()->getScene();
+    return sc ? sc->getCharacter(id, 0) : nullptr;
+  };
+  ASSERT_TRUE(playTo(L_STAGE, 9, 600));
+  ASSERT_TRUE(h.waitUntil([&] { return character(kPlayer) && character(kPartner) && character(kActor); }, 300));
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([&] {
+    ASSERT_NE(sAppUnit::findSlot<uGadgetGUI>(sAppUnit::SLOT_GadgetGUI), nullptr) << "the partner brings it";
+    EXPECT_EQ(sce()->getScene()->getCharacterPosition(kPlayer, 0), 0);
+  });
+
+  bool moved = false, actorHidden = false, gadgetAsked = false;
+  ASSERT_TRUE(h.play(row, L_SCENE));
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        const uScene* sc = sce()->getScene();
+        if (sc->getCharacterPosition(kPlayer, 0) == 1 && sc->getCharacterPosition(kPartner, 0) == 1) moved = true;
+        if (!character(kActor)->getTrans()) actorHidden = true;
+        const uGadgetGUI* g = sAppUnit::findSlot<uGadgetGUI>(sAppUnit::SLOT_GadgetGUI);
+        if (g && g->mSequenceIndex == 8 && g->mAlphaTarget == 1.0f) gadgetAsked = true;
+        return marker() == 8;
+      },
+      300));
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(actorHidden);
+  EXPECT_TRUE(gadgetAsked);
+  h.onGame([&] {
+    const uScene* sc = sce()->getScene();
+    EXPECT_EQ(sc->getCharacterPosition(kPlayer, 0), 0);
+    EXPECT_EQ(sc->getCharacterPosition(kPartner, 0), 0);
+    EXPECT_TRUE(character(kActor)->getTrans()) << "shown again";
+    EXPECT_EQ(character(kPlayer)->mAction, 0);
+    EXPECT_EQ(demo()->getState(), u32(D::STATE_IDLE));
+    EXPECT_TRUE(demo()->isReady());
+  });
 }
 
 // 539 starts the demo on the bundle's timeline with sub-panel state 19 and

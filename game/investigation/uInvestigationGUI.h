@@ -246,6 +246,7 @@ class uInvestigationGUI : public uAppUnit {
   // look-around style. Not yet: the evidence modes.
   void moveCursor(f32 dx, f32 dy);
   void moveCursorBy(f32 x, f32 y);
+  void resetHideTimer();
   // Picks under the cursor and shows the plain or the hit look.
   void updateCursorLook();
   // Whether the view arrows lead anywhere.

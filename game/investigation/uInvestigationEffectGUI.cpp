@@ -1,21 +1,25 @@
 #include "game/investigation/uInvestigationEffectGUI.h"
 
+#include "engine/gui/rGUI.h"
+#include "game/framework/sAppSound.h"
+
 KX_DEFINE_DTI(uInvestigationEffectGUI, uAppGUI, 0);
 
 void uInvestigationEffectGUI::setup() {
-  uAppGUI::setup();
+  setupPlay(false);
   setShown(false);
 }
 
-void uInvestigationEffectGUI::move() {
-  uAppGUI::move();
-  if (mPlaying) {
-    mPlaying = false;
-    setShown(false);
-  }
+void uInvestigationEffectGUI::play() {
+  setPlay(false);
+  setPlay(true);
+  setShown(true);
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(SE_KIND, SE_NO);
 }
 
-void uInvestigationEffectGUI::play() {
-  mPlaying = true;
-  setShown(true);
+void uInvestigationEffectGUI::onFlowChanged(const nGUI::FlowInfo* now, const nGUI::FlowInfo* old) {
+  uAppGUI::onFlowChanged(now, old);
+  if (!now || now->mId != FLOW_REST) return;
+  setPlay(false);
+  setShown(false);
 }

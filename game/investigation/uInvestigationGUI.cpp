@@ -75,7 +75,7 @@ uInvestigationGUI::uInvestigationGUI() {
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
   constexpr u64 kExceptMovie = 1ull << sAppUnit::GROUP_EXCEPT_MOVIE;
-  mpMainGUI = addGUI<uInvestigationMainGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
+  mpMainGUI = addGUI<uInvestigationMainGUI>(units, sAppUnit::LINE_GUI, kExceptMovie, this);
   mpFrontGUI = addGUI<uInvestigationFrontGUI>(units, sAppUnit::LINE_ETC, 0, this);
   mpEvidenceGUI = addGUI<uInvestigationEvidenceGUI>(units, sAppUnit::LINE_GUI_01, 0);
   mpEvidenceBgGUI = addGUI<uInvestigationEvidenceBgGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
@@ -248,6 +248,7 @@ void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
   if (mMode == MODE_EXAMINE)
     if (uAppMotionCamera* camera = getLayoutCamera()) turnView(camera, dx, dy, lx, ly);
   updateCursorLook();
+  resetHideTimer();
 }
 
 namespace {
@@ -342,6 +343,12 @@ void uInvestigationGUI::turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 l
 
 void uInvestigationGUI::moveCursorBy(f32 x, f32 y) {
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->moveBy(x, y);
+  resetHideTimer();
+}
+
+// A moving cursor hides the caption until it rests.
+void uInvestigationGUI::resetHideTimer() {
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->resetHideTimer();
 }
 
 bool uInvestigationGUI::hasPrint() const {
@@ -417,8 +424,8 @@ void uInvestigationGUI::hideForMove() {
 }
 
 void uInvestigationGUI::showAfterMove() {
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->showHint();
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
-  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->show();
   updateCursorLook();
 }
 
@@ -447,6 +454,7 @@ void uInvestigationGUI::moveView(bool back, bool quiet) {
     mNextCut = mView[(mViewIndex + 1) % mViewNum];
   }
   pauseCamera(camera);
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->pressArrow(back);
   if (uInvestigationFrontGUI* front = mpFrontGUI.get()) back ? front->pressBackArrow() : front->pressFwdArrow();
   closeCursor();
   camera->resetRotate(CAMERA_MOVE_FRAMES);

@@ -177,14 +177,15 @@ class uInvestigationGUI : public uAppUnit {
   const cHit* getExaminePoint(s32 index) const { return getHit(index); }
   s32 getExamineLabel() { return getExamineResult(); }
 
-  // The continuation: the next mode start keeps the examination, and leaving
-  // it jumps to the label.
+  // The script's continuation is the effect decide with its return tag: the
+  // decide sets no flag, and leaving jumps to the tag. The script also reads
+  // the continue flag for its own states, so that is set with it.
   void setContinue(bool on, s32 label) {
     mContinue = on;
-    if (on) mContinueLabel = label;
+    setEffectDecide(on, label);
   }
   void setContinueFlag(bool on) { mContinue = on; }
-  s32 getContinueLabel() const { return mContinueLabel; }
+  s32 getContinueLabel() const { return getReturnTag(); }
 
   // Clear flags: true only when some are held and all are set. Adding one
   // forgets the last answer.
@@ -248,6 +249,7 @@ class uInvestigationGUI : public uAppUnit {
   // look-around style. Not yet: the evidence modes.
   void moveCursor(f32 dx, f32 dy);
   void moveCursorBy(f32 x, f32 y);
+  void resetHideTimer();
   // Picks under the cursor and shows the plain or the hit look.
   void updateCursorLook();
   // Whether the view arrows lead anywhere.
@@ -437,7 +439,6 @@ class uInvestigationGUI : public uAppUnit {
   s32 mCursorMoveType = 2;
   cHit mHit[HIT_NUM];
   u8 mContinue = 0;
-  s32 mContinueLabel = 0;
   s32 mRoutine = ROUTINE_IDLE;
   // The secondary routine; only the pan is built yet.
   s32 mSubRoutineKind = SUB_NONE;

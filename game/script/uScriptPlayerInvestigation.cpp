@@ -324,6 +324,7 @@ void routineExamine(Player* p) {
           if (sAppFade* fade = sAppFade::get()) fade->fadeInAll(Player::getWaitFrame(kFadeAllIndex));
           s->mDetectivePhase = kPhaseTalk;
           inv->mContinue = 0;
+          inv->setEffectDecide(false, 0);
           p->requestRoutineJump(inv->getContinueLabel());
         } else {
           s->mDetectivePhase = kPhaseClosed;

@@ -69,9 +69,11 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
       ASSERT_FALSE(bytes.empty()) << part;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << part;
     }
-    // So do the investigation's cursors and front GUI.
-    for (const char* part : {"invest_cursor", "invest_sub"}) {
-      const std::string relative = std::string("nativeIOS/UI/0_system/02_common/") + part + ".gui";
+    // So do the investigation's cursors, front, caption, background and effect GUIs.
+    for (const char* part : {"0_system/02_common/invest_cursor", "0_system/02_common/invest_sub",
+                             "0_system/02_common/invest_main", "0_system/02_common/invest_evidence_bg",
+                             "3_mg/35_sce2event/effect"}) {
+      const std::string relative = std::string("nativeIOS/UI/") + part + ".gui";
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);
       ASSERT_FALSE(bytes.empty()) << part;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << part;

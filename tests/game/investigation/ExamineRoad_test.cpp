@@ -55,6 +55,8 @@ ScriptFixture story() {
 uSubPanelCtrlGUI* panel() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
 Inv* inv() { return panel()->getInvestigationGUI(); }
 Cursor* cursor() { return inv()->mpCursor.get(); }
+using Main = uInvestigationMainGUI;
+Main* caption() { return inv()->mpMainGUI.get(); }
 uAppMotionCamera* camera() { return Inv::getLayoutCamera(); }
 
 // The quad facing the camera (normal -z) at depth z, or away from it.
@@ -75,7 +77,12 @@ class ExamineRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     row = h.addScript(story());
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui",
+                                  "UI/0_system/02_common/invest_main.gui", "UI/0_system/02_common/invest_evidence_bg.gui",
+                                  "UI/3_mg/35_sce2event/effect.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
+                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+                                  "system/texture/NullWhite.tex"}));
+    ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;
     ASSERT_TRUE(h.start(options));
@@ -209,6 +216,173 @@ TEST_F(ExamineRoad, TheEffectDecideNeedsASpotAndSetsNoFlag) {
     EXPECT_EQ(inv()->getExamineResult(), 4);
     EXPECT_FALSE(sAppFlag::get()->isFlag(kFlagType, kFlagNo));
     EXPECT_EQ(inv()->getReturnTag(), 12);
+  });
+}
+
+// The caption line on the examination: a drag hides it (10012) and it comes
+// back 30 frames after the cursor last moved; a story flag that holds the
+// timer keeps it hidden until it is cleared.
+TEST_F(ExamineRoad, TheCaptionHidesWhileTheCursorMovesAndComesBack) {
+  auto sequence = [&] { return h.onGameValue([] { return caption()->getSequence(); }); };
+  ASSERT_TRUE(h.onGameValue([] { return caption()->isShown(); })) << "the start shows it";
+  EXPECT_EQ(sequence(), Main::SEQ_PLAIN) << "no views: no arrows";
+  EXPECT_EQ(h.onGameValue([] { return caption()->getCaptionNo(); }), s32(Main::MSG_EXAMINE));
+  // Runs a drag and counts the frames from the cursor's last move to the
+  // caption's return, at most `limit`.
+  auto drag = [&](u32 limit) {
+    h.touchBegan(h.viewPointOf(400.0f, 300.0f));
+    h.frames(2);
+    for (u32 i = 1; i <= 4; ++i) {
+      h.touchMoved(h.viewPointOf(400.0f + 20.0f * f32(i), 300.0f));
+      h.frame();
+    }
+    EXPECT_EQ(sequence(), Main::SEQ_HIDDEN) << "hidden while the cursor moves";
+    h.touchEnded(h.viewPointOf(480.0f, 300.0f));
+    EXPECT_LT(h.runUntil([] { return inv()->mpFrontGUI.get()->mState == uInvestigationFrontGUI::STATE_MAIN; }, 30), 30u);
+    // The last move, as the front GUI hands it on.
+    h.onGame([] { inv()->moveCursor(2.0f, 0.0f); });
+    for (u32 f = 1; f <= limit; ++f) {
+      h.frame();
+      if (sequence() != Main::SEQ_HIDDEN) return f;
+    }
+    return limit + 1;
+  };
+  EXPECT_EQ(drag(120), 30u) << "back 30 frames after the last move";
+  EXPECT_EQ(sequence(), Main::SEQ_PLAIN);
+
+  struct Hold {
+    u32 type, no;
+  };
+  for (const Hold hold : {Hold{0, Main::SYS_FLAG_HOLD}, Hold{Main::SCE05_FLAG_TYPE, Main::SCE05_FLAG_HOLD}}) {
+    SCOPED_TRACE(testing::Message() << "flag " << hold.type << ":" << hold.no);
+    h.onGame([=] { sAppFlag::get()->onFlag(hold.type, hold.no); });
+    EXPECT_EQ(drag(90), 91u) << "held hidden";
+    h.onGame([=] { sAppFlag::get()->offFlag(hold.type, hold.no); });
+    u32 back = 0;
+    while (sequence() == Main::SEQ_HIDDEN && back < 60) {
+      h.frame();
+      ++back;
+    }
+    EXPECT_EQ(back, 30u) << "the timer counts from the flag's end";
+  }
+}
+
+// With views the caption shows its arrows; a view move presses the matching
+// arrow and the move's end brings the caption back. Inside an approach it
+// shows the plain text without arrows.
+TEST_F(ExamineRoad, TheCaptionsArrowsFollowTheViews) {
+  auto sequence = [&] { return h.onGameValue([] { return caption()->getSequence(); }); };
+  h.onGame([] {
+    inv()->mLayoutType = 2;
+    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
+    inv()->setView(0, false);
+    caption()->show();
+    EXPECT_EQ(caption()->getSequence(), Main::SEQ_ARROWS);
+    EXPECT_EQ(caption()->getCaptionNo(), s32(Main::MSG_EXAMINE_ARROWS));
+    EXPECT_TRUE(caption()->mpArrowBack->isVisible());
+    EXPECT_TRUE(caption()->mpArrowForward->isVisible());
+    inv()->moveView(true, true);
+    EXPECT_EQ(caption()->getSequence(), Main::SEQ_BACK_PRESSED);
+    EXPECT_TRUE(caption()->mpArrowBack->isVisible());
+  });
+  settle();
+  EXPECT_EQ(sequence(), Main::SEQ_ARROWS) << "the hint at the move's end";
+  h.onGame([] { inv()->moveView(false, true); });
+  EXPECT_EQ(sequence(), Main::SEQ_FORWARD_PRESSED);
+  settle();
+  EXPECT_EQ(sequence(), Main::SEQ_ARROWS);
+
+  h.onGame([] { inv()->moveViewTo(0, 5, 7, false); });
+  EXPECT_FALSE(h.onGameValue([] { return caption()->isShown(); })) << "hidden for the approach";
+  settle();
+  h.onGame([] {
+    caption()->show();
+    EXPECT_EQ(caption()->getSequence(), Main::SEQ_PLAIN);
+    EXPECT_EQ(caption()->getCaptionNo(), s32(Main::MSG_EXAMINE));
+    EXPECT_FALSE(caption()->mpArrowBack->isVisible());
+    EXPECT_FALSE(caption()->mpArrowForward->isVisible());
+  });
+}
+
+// The caption as the player sees it: its band at the top of the screen with
+// light letters on it; hidden, the band is gone.
+TEST_F(ExamineRoad, TheCaptionIsOnTheScreen) {
+  // Band pixels and light pixels within the band's rectangle.
+  auto look = [&](u32* band, u32* light) {
+    h.frames(2);
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readView(&w, &ht);
+    *band = *light = 0;
+    // The band is 640 x 48 layout units round (533, 44).
+    const s32 x0 = s32(213.0f * f32(w) / 1066.0f), x1 = s32(853.0f * f32(w) / 1066.0f);
+    const s32 y0 = s32(20.0f * f32(ht) / 640.0f), y1 = s32(68.0f * f32(ht) / 640.0f);
+    for (s32 y = y0; y < y1; ++y)
+      for (s32 x = x0; x < x1; ++x) {
+        const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (std::abs(p[0] - 20) < 8 && std::abs(p[1] - 40) < 8 && std::abs(p[2] - 90) < 8) ++*band;
+        if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++*light;
+      }
+  };
+  u32 band = 0, light = 0;
+  look(&band, &light);
+  EXPECT_GT(band, 1000u) << "the band";
+  EXPECT_GT(light, 50u) << "the caption's letters";
+  h.onGame([] { inv()->moveCursor(8.0f, 0.0f); });
+  look(&band, &light);
+  EXPECT_EQ(band, 0u) << "hidden while the cursor moves";
+}
+
+// The effect decide plays the effect at the cursor: its flow runs and stops
+// itself at its rest, and the controller reads it as playing meanwhile.
+TEST_F(ExamineRoad, TheEffectPlaysOnceAtTheCursor) {
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
+  h.onGame([] {
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->setEffectDecide(true, 12);
+    inv()->endMode();
+    const uInvestigationEffectGUI* effect = inv()->mpEffectGUI.get();
+    EXPECT_TRUE(effect->isPlaying());
+    EXPECT_TRUE(effect->isShown());
+    EXPECT_EQ(effect->mPos.x, cursor()->getPositionX());
+    EXPECT_TRUE(inv()->isEffectPlaying());
+  });
+  const u32 frames = h.runUntil([] { return !inv()->isEffectPlaying(); }, 60);
+  EXPECT_GE(frames, 10u);
+  EXPECT_LT(frames, 60u);
+  EXPECT_FALSE(h.onGameValue([] { return inv()->mpEffectGUI.get()->isShown(); })) << "hidden at its rest";
+  h.onGame([] { inv()->endMode(); });
+  EXPECT_TRUE(h.onGameValue([] { return inv()->isEffectPlaying(); })) << "a second decide plays it again";
+}
+
+// The evidence background's two layers: each appears, stays, and a hide
+// plays its disappearing sequence before it is hidden at the steady one.
+TEST_F(ExamineRoad, TheBackgroundLayersHideAtTheirSteadySequence) {
+  using Bg = uInvestigationEvidenceBgGUIImpl;
+  auto layer = [](u32 i) { return inv()->mpEvidenceBgGUI.get()->getLayer(i); };
+  h.onGame([&] {
+    for (u32 i = 0; i < 2; ++i) {
+      ASSERT_NE(layer(i), nullptr);
+      inv()->mpEvidenceBgGUI.get()->show(i);
+      EXPECT_TRUE(layer(i)->isShown());
+      EXPECT_EQ(layer(i)->getSequence(), Bg::SEQ_APPEAR);
+    }
+  });
+  h.frames(12);
+  h.onGame([&] {
+    for (u32 i = 0; i < 2; ++i) EXPECT_EQ(layer(i)->getSequence(), Bg::SEQ_STEADY) << i;
+    inv()->mpEvidenceBgGUI.get()->hide(0);
+  });
+  h.frame();
+  h.onGame([&] {
+    inv()->mpEvidenceBgGUI.get()->hide(1);
+    for (u32 i = 0; i < 2; ++i) EXPECT_EQ(layer(i)->getSequence(), Bg::SEQ_DISAPPEAR) << i;
+  });
+  h.frames(12);
+  h.onGame([&] {
+    for (u32 i = 0; i < 2; ++i) {
+      EXPECT_FALSE(layer(i)->isShown()) << i;
+      EXPECT_EQ(layer(i)->getSequence(), Bg::SEQ_STEADY) << i;
+    }
   });
 }
 

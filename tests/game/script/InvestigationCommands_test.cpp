@@ -236,6 +236,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
         {"continuation", 328, {6}, nullptr, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mContinue, 1);
+           EXPECT_EQ(inv()->mIsEffectDecide, 1) << "its decide sets no flag";
            EXPECT_EQ(inv()->getContinueLabel(), 6);
          }},
         {"evidence override", 578, {10, 20, 30, 2}, nullptr, GOES_ON,

@@ -3,8 +3,6 @@
 // triangles, cells and node geometries; the tests here keep the nearest
 // contact, or at the start the deepest overlap. A cast allocates nothing: its
 // record lives on the caller's stack.
-#include "engine/collision/sCollisionShapeCast.h"
-
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
@@ -26,7 +24,7 @@ constexpr f32 kStillSq = 1.1920929e-7f;
 // sits in the box array, so level 0 of the round shapes is free.
 constexpr u32 kNodeScratchLevel = 0;
 
-using CastRecord = sCollision::ShapeCastRecord;
+using CastRecord = sCollision::ScrCollisionInfoCastConvex;
 
 KxAABB sweptSphereBox(const KxVector3& centre, const KxVector3& motion, f32 r) {
   const KxVector3 end = centre + motion;
@@ -400,7 +398,7 @@ u32 sCollision::testCastNodeGeometry(TraverseParam* param, const KxGeometry* geo
 
 // ---- the record ----
 
-bool sCollision::ShapeCastRecord::begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape,
+bool sCollision::ScrCollisionInfoCastConvex::begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape,
                                         TriangleInfo* out, const Param& param) {
   mShapeType = shape.getType();
   mStart = start;
@@ -433,7 +431,7 @@ bool sCollision::ShapeCastRecord::begin(const KxVector3& start, const KxVector3&
   return true;
 }
 
-void sCollision::ShapeCastRecord::resetContact() {
+void sCollision::ScrCollisionInfoCastConvex::resetContact() {
   mBestTime = mBestOverlap = kFloatMax;
   mHitFound = mNodeHit = mEdge = mBehind = mSet = 0;
   mContact = KxGeomContact();
@@ -441,13 +439,13 @@ void sCollision::ShapeCastRecord::resetContact() {
   mEnd = mStart + mWorldVector;
 }
 
-KxAABB sCollision::ShapeCastRecord::getWorldSweptBox() const {
+KxAABB sCollision::ScrCollisionInfoCastConvex::getWorldSweptBox() const {
   if (isSphere()) return sweptSphereBox(mStart + KxVector3{mWorldSphere.x, mWorldSphere.y, mWorldSphere.z},
                                         mWorldVector, mWorldSphere.r);
   return sweptCapsuleBox(mStart, mWorldCapsule, mWorldVector);
 }
 
-const KxGeometry* sCollision::ShapeCastRecord::getShapeInUse() {
+const KxGeometry* sCollision::ScrCollisionInfoCastConvex::getShapeInUse() {
   if (isSphere()) {
     mSphereGeom[1].mSphere = *mpSphereInUse;
     return &mSphereGeom[1];
@@ -517,9 +515,9 @@ u32 sCollision::castShape(KxVector3* end, const KxVector3& start, const KxGeomet
   return 0;
 }
 
-u32 sCollision::finishCast(KxVector3* end, ShapeCastRecord* record, TraverseParam* walk, const KxAABB& swept) {
+u32 sCollision::finishCast(KxVector3* end, ScrCollisionInfoCastConvex* record, TraverseParam* walk, const KxAABB& swept) {
   if (!end || !record || !walk || !record->mpParam) return 0;
-  ShapeCastRecord& r = *record;
+  ScrCollisionInfoCastConvex& r = *record;
   if (!std::isfinite(r.mStart.dot(r.mStart)) || !std::isfinite(r.mWorldVector.dot(r.mWorldVector))) return 0;
   walk->mpSystem = this;
   walk->mpParam = r.mpParam;
@@ -536,9 +534,9 @@ u32 sCollision::finishCast(KxVector3* end, ShapeCastRecord* record, TraversePara
   return endCast(end, &r);
 }
 
-u32 sCollision::endCast(KxVector3* end, ShapeCastRecord* record) {
+u32 sCollision::endCast(KxVector3* end, ScrCollisionInfoCastConvex* record) {
   if (!end || !record || !record->mSet) return 0;
-  ShapeCastRecord& r = *record;
+  ScrCollisionInfoCastConvex& r = *record;
   const KxVector3 start = r.mStart;
   TriangleInfo* out = r.mpResult;
   if (r.mpParam) r.mpParam->callHitCallback(&r, &r.mHit);

@@ -15,7 +15,7 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
-#include "engine/collision/sCollisionShapeCast.h"
+#include "engine/collision/sCollision.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -31,7 +31,7 @@ using Callback = sCollision::TraverseCallback;
 // Every candidate of the scene in a fixed order, through the cast's own table.
 u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector3& start, const KxGeometry& shape,
               TriangleInfo* out) {
-  sCollision::ShapeCastRecord r;
+  sCollision::ScrCollisionInfoCastConvex r;
   if (!r.begin(start, *end, shape, out, sCollision::Param::getDefault())) return 0;
   const Callback& cb = *sCollision::getCastCallback(shape.getType(), false);
   KxGeomAABB box;

@@ -14,7 +14,7 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
-#include "engine/collision/sCollisionShapeCast.h"
+#include "engine/collision/sCollision.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
@@ -257,7 +257,7 @@ TEST_F(ShapeCastTest, NodeGeometryContacts) {
     SCOPED_TRACE(c.what);
     KxGeomSphere shape;
     shape.mSphere = {0, 0, 0, 0.5f};
-    sCollision::ShapeCastRecord r;
+    sCollision::ScrCollisionInfoCastConvex r;
     ASSERT_TRUE(r.begin(c.start, c.end, shape, nullptr, sCollision::Param::getDefault()));
     sCollision::TraverseParam walk;
     walk.mpInfo = &r;

@@ -141,25 +141,47 @@ TEST_F(SweepTest, StartOverlaps) {
   }
 }
 
-// The caller's parameter is only read; a probe switches the class mode of the
-// working copy once and marks the missing probe result.
-TEST_F(SweepTest, ProbeTableSwitchAndCallerParameter) {
-  regist(kFloor);
-  for (const bool probe : {false, true}) {
+// The probe table: the ball falls on the floor at x = 5 with each probe kind.
+// A probe's hit kinds come back at bits 20 and 24; a probe that meets nothing
+// leaves the table with 0x400. The caller's parameter is only read.
+TEST_F(SweepTest, ProbeKinds) {
+  constexpr u32 kFloorCodes = 1u | 1u << 20 | 1u << 24;
+  struct Case {
+    const char* what;
+    const char* mesh;
+    u32 kind;
+    KxVector3 p0, p1;  // the segment, or the sphere's centre and its motion
+    f32 radius;
+    u32 result;
+  } cases[] = {
+      {"no probe: one table, no codes", kFloor, Param::PROBE_NONE, {}, {}, 0, 1},
+      {"a segment down through the floor", kFloor, Param::PROBE_SEGMENT, {5, 3, 5}, {5, -1, 5}, 0, kFloorCodes},
+      {"a segment that ends above the floor", kFloor, Param::PROBE_SEGMENT, {5, 3, 5}, {5, 2, 5}, 0, 0x401},
+      {"a segment up through the floor from behind", kFloor, Param::PROBE_SEGMENT, {5, -1, 5}, {5, 3, 5}, 0,
+       0x401},
+      // The wall lies in the probe's box only: the first pass's box holds it.
+      {"a segment into the wall beside the fall", kFloorAndWall, Param::PROBE_SEGMENT, {5, 3, 5}, {9.5f, 3, 5}, 0,
+       1u | 4u << 20 | 4u << 24},
+      {"a sphere swept down onto the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, -4, 0}, 0.2f, kFloorCodes},
+      {"a sphere swept away from the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, 1, 0}, 0.2f, 0x401},
+  };
+  for (const Case& c : cases) {
+    reset();
+    regist(c.mesh);
     Param p;
     p.mType = 0x80000000;
-    if (probe) {
-      p.mProbeKind = Param::PROBE_SEGMENT;
-      p.mProbeSegment = {{5, 3, 5}, {5, -1, 5}};
+    p.mProbeKind = c.kind;
+    if (c.kind == Param::PROBE_SEGMENT) p.mProbeSegment = {c.p0, c.p1};
+    if (c.kind == Param::PROBE_SPHERE) {
+      p.mProbeSphere = {c.p0.x, c.p0.y, c.p0.z, c.radius};
+      p.mProbeMotion = c.p1;
     }
     const u32 type = p.mType, retries = p.mOverlapRetry;
     KxVector3 end{5, -3, 5};
-    const u32 result = mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p);
-    // The landing is classed before the switch; the mode changes for what follows.
-    EXPECT_EQ(result, probe ? 0x401u : 1u);
-    EXPECT_EQ(p.mType, type);
-    EXPECT_EQ(p.mOverlapRetry, retries);
-    EXPECT_NEAR(end.y, 0.61f, 1e-3f);
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p), c.result) << c.what;
+    EXPECT_EQ(p.mType, type) << c.what;
+    EXPECT_EQ(p.mOverlapRetry, retries) << c.what;
+    EXPECT_NEAR(end.y, 0.61f, 1e-3f) << c.what;
   }
 }
 

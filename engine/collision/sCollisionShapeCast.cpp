@@ -7,6 +7,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/nCollisionMath.h"
 #include "engine/collision/sCollision.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomContact.h"
@@ -234,7 +235,7 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
     if (r->mpParam && r->mpParam->mOneSided) {
       f32 t = 0;
       getDistSqTriangleSegment(tri, {capsule.p0, capsule.p1}, &t);
-      const KxVector3 p = capsule.p0 + (capsule.p1 - capsule.p0) * t;
+      const KxVector3 p = nCollisionMath::pointAlong(capsule.p0, capsule.p1, t);
       if (n.dot(p) - n.dot(v[0]) < 0) return 0;
     }
     if (!(contact.mDistance < r->mBestOverlap)) return 0;

@@ -519,9 +519,11 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
     } else {
       const KxCapsule& cap = state->mWorldCapsule;
       const KxVector3 a0 = pass->position + cap.p0, a1 = pass->position + cap.p1;
+      // The line's direction is a unit one and its parameter a distance.
+      const KxVector3 dir = unit(a1 - a0);
       f32 along = 0;
-      getDistSqLinePoint(KxLine{a0, a1 - a0}, h, &along);
-      k = a0 + (a1 - a0) * along;
+      getDistSqLinePoint(KxLine{a0, dir}, h, &along);
+      k = a0 + dir * along;
       radius = cap.r;
     }
     const f32 l = length(k - h);

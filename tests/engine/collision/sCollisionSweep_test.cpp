@@ -13,6 +13,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionSweep.h"
+#include "tests/engine/collision/CollisionMeshTest.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
@@ -22,33 +23,7 @@ namespace {
 using kxtest::SbcBuilder;
 using Param = sCollision::Param;
 
-class SweepTest : public ::testing::Test {
- protected:
-  void SetUp() override { mpSystem = new sCollision(); }
-  void TearDown() override {
-    delete mpSystem;
-    mpSystem = nullptr;
-    for (rCollision* m : mMeshes) m->release();
-    mMeshes.clear();
-  }
-  void reset() {
-    TearDown();
-    SetUp();
-  }
-  s32 regist(const char* source) {
-    SbcBuilder b;
-    std::string error;
-    EXPECT_TRUE(b.readSource(source, &error)) << error;
-    const std::vector<u8> bytes = b.build();
-    auto* mesh = new rCollision;
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    EXPECT_TRUE(mesh->load(&stream));
-    mMeshes.push_back(mesh);
-    return mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true);
-  }
-  sCollision* mpSystem = nullptr;
-  std::vector<rCollision*> mMeshes;
-};
+using SweepTest = kxtest::CollisionMeshTest;
 
 // A floor at y = 0 over [0, 10]^2.
 const char* kFloor = "attr 1\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\n";
@@ -223,6 +198,33 @@ TEST_F(SweepTest, CapsuleLandsAndShapeDispatches) {
   end = {5, -3, 5};
   EXPECT_EQ(mpSystem->sweepShape(&end, {5, 3, 5}, &box, Param()), 0u);
   EXPECT_EQ(end.y, -3.0f);
+}
+
+// A capsule whose axis leans to the floor: the end nearer the floor meets it.
+// Both the sweep and the single cast once took the distance along the axis
+// for a fraction of it, so a leaning capsule fell through or ignored its
+// start overlap.
+TEST_F(SweepTest, LeaningCapsulesMeetTheFloorWithTheirLowerEnd) {
+  regist(kFloor);
+  const KxCapsule leaning{{0, 0, 0}, {0, -0.2f, 2}, 0.5f};
+  struct Case {
+    const char* what;
+    f32 from, to;       // heights of the capsule's first end
+    f32 sweep, cast;    // where each leaves it
+  } cases[] = {
+      {"falling onto the floor", 1.5f, -1.5f, 0.2f + 0.5f + 0.11f, 0.2f + 0.5f + 0.1f},
+      {"its lower end starting in the floor", 0.5f, 0.5f, 0.2f + 0.5f + 0.11f, 0.2f + 0.5f + 0.1f},
+  };
+  for (const Case& c : cases) {
+    KxVector3 end{5, c.to, 3};
+    EXPECT_EQ(mpSystem->sweepCapsule(&end, {5, c.from, 3}, leaning, Param()), 1u) << c.what;
+    EXPECT_GE(end.y, c.sweep - 2e-3f) << c.what;
+    EXPECT_LE(end.y, c.sweep + 0.2f) << c.what;
+    end = {5, c.to, 3};
+    EXPECT_EQ(mpSystem->castCapsule(&end, {5, c.from, 3}, leaning, nullptr), 1u) << c.what;
+    EXPECT_GE(end.y, c.cast - 2e-3f) << c.what;
+    EXPECT_LE(end.y, c.cast + 0.2f) << c.what;
+  }
 }
 
 // A budget of 0 is unlimited: the pass cap still ends a sphere wedged in a

@@ -12,6 +12,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionSweep.h"
 #include "tests/engine/collision/CollisionMeshTest.h"
 #include "engine/core/KxStream.h"
@@ -157,6 +158,45 @@ TEST_F(SweepTest, ProbeKinds) {
     EXPECT_EQ(p.mType, type) << c.what;
     EXPECT_EQ(p.mOverlapRetry, retries) << c.what;
     EXPECT_NEAR(end.y, 0.61f, 1e-3f) << c.what;
+  }
+}
+
+// The probe table's node step: the shape's own test keeps its contact, the
+// probe records the geometry item it meets, and the kept hit record is the
+// shape's again afterwards.
+TEST_F(SweepTest, ProbeOnANodeGeometry) {
+  KxGeomAABB block;
+  block.mAABB = {{-1, -1, -1}, {1, 0, 1}};
+  sCollision::Node node;
+  struct Case {
+    const char* what;
+    KxVector3 end;     // the ball's, from (0, 3, 0)
+    KxVector3 probe;   // the segment's end, from (0, 3, 0)
+    u32 kept;
+    s32 kind;
+  } cases[] = {
+      {"ball and probe both meet the block", {0, -3, 0}, {0, -3, 0}, 1, 1},
+      {"the ball moves away, the probe meets it", {0, 6, 0}, {0, -3, 0}, 0, 1},
+      {"the probe ends above it", {0, -3, 0}, {0, 2, 0}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Param p;
+    p.mProbeKind = Param::PROBE_SEGMENT;
+    p.mProbeSegment = {{0, 3, 0}, c.probe};
+    KxGeomSphere shape;
+    shape.mSphere = kBall;
+    sCollision::ScrCollisionInfoAdjustPosition r;
+    ASSERT_TRUE(r.begin({0, 3, 0}, c.end, shape, nullptr, p));
+    sCollision::TraverseParam walk;
+    walk.mpInfo = &r;
+    sCollision::SbcInfo candidate;
+    candidate.mpNode = &node;
+    walk.mpCandidate = &candidate;
+    (mpSystem->*mpSystem->getProbeCallback(KX_GEOM_SPHERE)->beginWorld)(nullptr, &candidate, &r);
+    EXPECT_EQ(mpSystem->testProbeNodeGeometry(&walk, &block, 0), c.kept);
+    EXPECT_EQ(r.mProbeKind, c.kind);
+    EXPECT_EQ(r.mHit.mpNode, c.kept ? &node : nullptr);
   }
 }
 

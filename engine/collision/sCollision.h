@@ -1226,7 +1226,7 @@ class sCollision : public cSystem {
                          const ScrCollisionInfoAdjustPosition& state) const;
   // The probe table's slots: the shape's plain test, then the probe's own for
   // the same candidate when the record is an adjust-position record.
-  template <TestFn Plain>
+  template <TestFn Plain, bool Cell>
   u32 testWithProbe(ScrCollisionInfo* info, SbcInfo* candidate);
   template <BeginFn Plain, bool Local>
   void beginWithProbe(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);

@@ -89,12 +89,22 @@ u32 sCollision::getSweepClass(u32 a, f32 y, u32 mode) const {
 
 // ---- the probe table ----
 
-template <sCollision::TestFn Plain>
+template <sCollision::TestFn Plain, bool Cell>
 u32 sCollision::testWithProbe(ScrCollisionInfo* info, SbcInfo* c) {
   u32 result = (this->*Plain)(info, c);
   auto* r = kxCast<ScrCollisionInfoAdjustPosition>(info);
   if (!r || !c) return result;
-  return result | (r->isSphereProbe() ? r->recordSphereHit(*c) : r->recordSegmentHit(*c));
+  auto probe = [&] { return r->isSphereProbe() ? r->recordSphereHit(*c) : r->recordSegmentHit(*c); };
+  if (!Cell) return result | probe();
+  // The probe meets a whole cell as its two triangles; the shape's test may
+  // have named one of them, which stays named.
+  const s32 named = c->mCellTriangle;
+  for (s32 t = 0; t < 2; ++t) {
+    c->mCellTriangle = t;
+    result |= probe();
+  }
+  c->mCellTriangle = named;
+  return result;
 }
 
 template <sCollision::BeginFn Plain, bool Local>
@@ -134,17 +144,17 @@ u32 sCollision::testProbeNodeGeometry(TraverseParam* param, const KxGeometry* ge
 
 const sCollision::TraverseCallback* sCollision::getProbeCallback(u32 shapeType) {
   static const TraverseCallback sphere{nullptr,
-                                       &sCollision::testWithProbe<&sCollision::testCastSphereTriangle>,
+                                       &sCollision::testWithProbe<&sCollision::testCastSphereTriangle, false>,
                                        &sCollision::beginWithProbe<&sCollision::beginCastSphereLocal, true>,
                                        &sCollision::beginWithProbe<&sCollision::beginCastSphereWorld, false>,
                                        &sCollision::testProbeNode,
-                                       &sCollision::testWithProbe<&sCollision::testCastSphereCell>};
+                                       &sCollision::testWithProbe<&sCollision::testCastSphereCell, true>};
   static const TraverseCallback capsule{nullptr,
-                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleTriangle>,
+                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleTriangle, false>,
                                         &sCollision::beginWithProbe<&sCollision::beginCastCapsuleLocal, true>,
                                         &sCollision::beginWithProbe<&sCollision::beginCastCapsuleWorld, false>,
                                         &sCollision::testProbeNode,
-                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleCell>};
+                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleCell, true>};
   if (shapeType == KX_GEOM_SPHERE) return &sphere;
   if (shapeType == KX_GEOM_CAPSULE) return &capsule;
   return nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionSweep.h"
@@ -18,6 +19,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
+#include "tools/builders/SbchBuilder.h"
 
 namespace {
 
@@ -140,10 +142,25 @@ TEST_F(SweepTest, ProbeKinds) {
        1u | 4u << 20 | 4u << 24},
       {"a sphere swept down onto the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, -4, 0}, 0.2f, kFloorCodes},
       {"a sphere swept away from the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, 1, 0}, 0.2f, 0x401},
+      // No mesh: a height field's one flat cell is the floor.
+      {"a segment down through a cell", nullptr, Param::PROBE_SEGMENT, {5, 3, 5}, {5, -1, 5}, 0, kFloorCodes},
+      {"a sphere swept down onto a cell", nullptr, Param::PROBE_SPHERE, {5, 3, 5}, {0, -4, 0}, 0.2f, kFloorCodes},
   };
+  kxtest::SbchBuilder cell;
+  cell.cellNumX = cell.cellNumZ = 1;
+  cell.cellSizeX = cell.cellSizeZ = 10;
+  cell.heights = {0, 0, 0, 0};
+  cell.attributes = {1};
+  cell.diagonal = {0};
+  cell.cellAttr = {{0, 0}};
+  std::vector<u8> bytes = cell.build();
+  rCollisionHeightField ground;
+  KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(ground.load(&stream));
   for (const Case& c : cases) {
     reset();
-    regist(c.mesh);
+    if (c.mesh) regist(c.mesh);
+    else ASSERT_EQ(mpSystem->addHeightField(&ground, 0xFFFFFFFF, 1), 0);
     Param p;
     p.mType = 0x80000000;
     p.mProbeKind = c.kind;
@@ -159,6 +176,7 @@ TEST_F(SweepTest, ProbeKinds) {
     EXPECT_EQ(p.mOverlapRetry, retries) << c.what;
     EXPECT_NEAR(end.y, 0.61f, 1e-3f) << c.what;
   }
+  reset();
 }
 
 // The probe table's node step: the shape's own test keeps its contact, the

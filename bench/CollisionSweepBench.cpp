@@ -1,7 +1,8 @@
 // Sphere and capsule sweeps through a room (a floor in four walls) and a
 // random 50,000-triangle scene, each beside the same sweeps over a list of
 // the candidates gathered beforehand for the sweep's whole box, the way the
-// chain constraint sweeps its nodes.
+// chain constraint sweeps its nodes, and the plain sweeps again with a ground
+// probe.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -74,14 +75,17 @@ World& world(int which) {
 const KxSphere kSphere{0, 0, 0, 0.5f};
 const KxCapsule kCapsule{{0, 0, 0}, {0, 1.2f, 0}, 0.4f};
 
-template <bool Capsule, bool Listed>
+// Probed: a ground probe, a segment 2 long straight down from the start.
+template <bool Capsule, bool Listed, bool Probed = false>
 void BM_Sweep(benchmark::State& state) {
   World& w = world(int(state.range(0)));
-  const sCollision::Param param;
+  sCollision::Param param;
+  if (Probed) param.mProbeKind = sCollision::Param::PROBE_SEGMENT;
   size_t i = 0;
   u32 touched = 0;
   for (auto _ : state) {
     const Move& m = w.moves[i++ % w.moves.size()];
+    if (Probed) param.mProbeSegment = {m.start, m.start - KxVector3{0, 2, 0}};
     KxVector3 end = m.end;
     u32 result;
     if (Listed) {
@@ -110,5 +114,7 @@ BENCHMARK_TEMPLATE(BM_Sweep, false, false)->Name("sweepSphere")->Arg(0)->Arg(1);
 BENCHMARK_TEMPLATE(BM_Sweep, true, false)->Name("sweepCapsule")->Arg(0)->Arg(1);
 BENCHMARK_TEMPLATE(BM_Sweep, false, true)->Name("sweepSphereList")->Arg(0)->Arg(1);
 BENCHMARK_TEMPLATE(BM_Sweep, true, true)->Name("sweepCapsuleList")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_Sweep, false, false, true)->Name("sweepSphereProbed")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_Sweep, true, false, true)->Name("sweepCapsuleProbed")->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

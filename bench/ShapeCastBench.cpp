@@ -13,7 +13,7 @@
 #include "bench/KxBenchEngine.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
-#include "engine/collision/sCollisionShapeCast.h"
+#include "engine/collision/sCollision.h"
 #include "engine/core/KxStream.h"
 #include "tools/builders/SbcBuilder.h"
 
@@ -77,7 +77,7 @@ KxGeomCapsule capsuleShape() {
 // Every polygon of the mesh through the cast's table, no broad phase.
 u32 bruteCast(World& w, const KxGeometry& shape, const Cast& cast, sCollision::TriangleInfo* out) {
   sCollision& sys = *w.system;
-  sCollision::ShapeCastRecord r;
+  sCollision::ScrCollisionInfoCastConvex r;
   KxVector3 end = cast.end;
   if (!r.begin(cast.start, end, shape, out, sCollision::Param::getDefault())) return 0;
   const sCollision::TraverseCallback& cb = *sCollision::getCastCallback(shape.getType(), false);

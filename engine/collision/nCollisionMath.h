@@ -8,6 +8,14 @@
 
 namespace nCollisionMath {
 
+// The point at a distance along a segment from p0, as the distance
+// functions give their parameter (a distance, not a fraction).
+inline KxVector3 pointAlong(const KxVector3& p0, const KxVector3& p1, f32 distance) {
+  const KxVector3 d = p1 - p0;
+  const f32 length = d.length();
+  return length > 0 ? p0 + d * (distance / length) : p0;
+}
+
 // The first three values of a row (row 3 is the translation).
 inline KxVector3 rowOf(const KxMatrix& m, u32 row) { return KxVector3(m.m[row][0], m.m[row][1], m.m[row][2]); }
 

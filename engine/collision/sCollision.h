@@ -711,15 +711,52 @@ class sCollision : public cSystem {
     ScrCollisionInfoCastConvex(const KxVector3& start, const KxVector3& move, const KxGeometry* shape,
                                KxGeometry* work, TriangleInfo* out, f32 skin)
         : ScrCollisionInfoFind(start, move, shape, work, out), mCastMargin(skin) {}
+    // The in-use pointers point into the record itself.
+    ScrCollisionInfoCastConvex(const ScrCollisionInfoCastConvex&) = delete;
+    ScrCollisionInfoCastConvex& operator=(const ScrCollisionInfoCastConvex&) = delete;
     // Before each slide step of a move.
     void beginStep();
-    f32 mBestTime = 3.4028235e38f;     // the current contact's distance
-    f32 mBestOverlap = 3.4028235e38f;  // below the largest float once an exact hit is kept
+
+    // The cast operations (sCollisionShapeCast.cpp). begin: a sphere (type 5)
+    // or a capsule (type 6) from start to end with the single casts' margin;
+    // false for any other shape.
+    bool begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape, TriangleInfo* out,
+               const Param& param);
+    // Clears the kept contact before a walk.
+    void resetContact();
+    bool isSphere() const { return mShapeType == KX_GEOM_SPHERE; }
+    // The world box the shape sweeps over its motion.
+    KxAABB getWorldSweptBox() const;
+    // The shape in use as a primitive (its points offsets from the position in use).
+    const KxGeometry* getShapeInUse();
+
+    f32 mBestTime = 3.4028235e38f;     // the kept contact's fraction of the motion
+    f32 mBestOverlap = 3.4028235e38f;  // the kept start overlap's signed distance
     u8 mOppositeDir = 0;
     f32 mCastMargin = 0.01f;
     f32 mContactDist2 = 3.4028235e38f;
     u8 mContactKept = 0;
     u8 mFlag[4] = {0, 0, 0, 1};
+    // The mesh-space start, and the start, motion and shape the running
+    // walk's tests read (world or mesh space, chosen by the set-up callbacks).
+    KxVector3 mLocalStart;
+    const KxVector3* mpStartInUse = &mStart;
+    const KxVector3* mpMotionInUse = &mWorldVector;
+    KxSphere mWorldSphere{}, mLocalSphere{};
+    const KxSphere* mpSphereInUse = &mWorldSphere;
+    KxCapsule mWorldCapsule{}, mLocalCapsule{};
+    const KxCapsule* mpCapsuleInUse = &mWorldCapsule;
+    // The kept contact as its pair test gave it, and the pair in use then.
+    KxGeomContact mContact;
+    KxVector3 mSavedStart, mSavedMotion;
+    u8 mEdge = 0, mSet = 0, mBehind = 0;
+    // The shape box of a sphere cast: its centre ± (radius + margin).
+    KxAABB mShapeBox;
+
+   private:
+    KxGeomSphere mSphereGeom[2];
+    KxGeomCapsule mCapsuleGeom[2];
+    u32 mShapeType = 0;
   };
   // A sweep that carries a ground and ceiling probe (the parameter's segment
   // or sphere) and records the nearest probe hits with their surface kinds:
@@ -768,6 +805,11 @@ class sCollision : public cSystem {
 
     f32 mSkin2 = 0;
     u8 mCollisionKind = 0;
+    // What a sweep's slide loop carries from pass to pass (sCollisionSweep.cpp).
+    u8 mFlatFloor = 0;
+    u8 mStop = 0;
+    u8 mPrevWall = 0;
+    KxPlane mWallPlane{}, mPrevWallPlane{};
     KxLineSegment mProbeSeg;
     const KxLineSegment* mpProbeSeg = nullptr;
     KxSphere mProbeSphere;
@@ -1145,13 +1187,11 @@ class sCollision : public cSystem {
   // A planar height-field cell as one rectangle; the kept contact yields to it at the same time.
   u32 testCastSphereCell(ScrCollisionInfo* info, SbcInfo* candidate);
   u32 testCastCapsuleCell(ScrCollisionInfo* info, SbcInfo* candidate);
-  // The cast's record (sCollisionShapeCast.h).
-  class ShapeCastRecord;
   // The walk, keep and stopping position common to the single casts.
-  u32 finishCast(KxVector3* end, ShapeCastRecord* record, TraverseParam* walk, const KxAABB& swept);
+  u32 finishCast(KxVector3* end, ScrCollisionInfoCastConvex* record, TraverseParam* walk, const KxAABB& swept);
   // After a walk: the stopping position, the output and the class of the
   // kept contact; 0 with *end unchanged when none was kept.
-  u32 endCast(KxVector3* end, ShapeCastRecord* record);
+  u32 endCast(KxVector3* end, ScrCollisionInfoCastConvex* record);
   // The table of a shape (5 sphere, 6 capsule); the sweeps' sphere table has
   // no polygon test. Null for any other shape.
   static const TraverseCallback* getCastCallback(u32 shapeType, bool sweep);
@@ -1175,16 +1215,25 @@ class sCollision : public cSystem {
                        const HitList* list);
   // Type 5 sweeps a sphere, type 6 a capsule; any other shape gives 0.
   u32 sweepShape(KxVector3* end, const KxVector3& start, const KxGeometry* shape, const Param& param);
-  class SweepRecord;
   struct SweepPass;
   // Passes before a sweep gives up whatever its budget (0 would never end).
   static constexpr u32 kSweepPassCap = 64;
-  u32 adjustPosition(KxVector3* end, const KxVector3& start, TraverseParam* walk, WalkFn fn, SweepRecord* state);
+  u32 adjustPosition(KxVector3* end, const KxVector3& start, TraverseParam* walk, WalkFn fn, ScrCollisionInfoAdjustPosition* state);
   // 0 slide on, 1 stop here, 2 stop at the pass's start (4 a glide that
   // followed two walls, slid on like 0).
-  u32 resolveContact(SweepPass* pass, Param* work, SweepRecord* state);
+  u32 resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdjustPosition* state);
   void adjustFloorNormal(KxVector3* position, const KxVector3& motion, const KxVector3& n, const SbcInfo& hit,
-                         const SweepRecord& state) const;
+                         const ScrCollisionInfoAdjustPosition& state) const;
+  // The probe table's slots: the shape's plain test, then the probe's own for
+  // the same candidate when the record is an adjust-position record.
+  template <TestFn Plain, bool Cell>
+  u32 testWithProbe(ScrCollisionInfo* info, SbcInfo* candidate);
+  template <BeginFn Plain, bool Local>
+  void beginWithProbe(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
+  u32 testProbeNode(const KxGeometry* shape, TraverseParam* param, Node* node);
+  u32 testProbeNodeGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index);
+  // The probe table of a shape (5 sphere, 6 capsule); null for any other.
+  static const TraverseCallback* getProbeCallback(u32 shapeType);
   // The class of a sweep contact under a class mode.
   u32 getSweepClass(u32 attribute, f32 ny, u32 mode) const;
   // The slide passes the calling thread's slot counted in its last sweep.

@@ -7,6 +7,7 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/nCollisionMath.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollision.h"
@@ -947,7 +948,7 @@ bool sCollision::sweepCapsuleTriangle(const KxCapsule& capsule, const KxTriangle
   const KxVector3 shift = m * castB.mTravel;
   f32 along = 0;
   getDistSqTriangleSegment(tri, {capsule.p0 + shift, capsule.p1 + shift}, &along);
-  const KxVector3 axis = capsule.p0 + (capsule.p1 - capsule.p0) * along;
+  const KxVector3 axis = nCollisionMath::pointAlong(capsule.p0, capsule.p1, along);
   const KxSphere sphere{axis.x, axis.y, axis.z, capsule.r};
   if (!sweepSphereMeshTriangle(sphere, tri, n, m, rec, options & 1, options & 2, options & 4)) return false;
   const f32 fraction = rec->mTravel / std::sqrt(lengthSq);

@@ -3,12 +3,11 @@
 // triangles, cells and node geometries; the tests here keep the nearest
 // contact, or at the start the deepest overlap. A cast allocates nothing: its
 // record lives on the caller's stack.
-#include "engine/collision/sCollisionShapeCast.h"
-
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/nCollisionMath.h"
 #include "engine/collision/sCollision.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomContact.h"
@@ -26,7 +25,7 @@ constexpr f32 kStillSq = 1.1920929e-7f;
 // sits in the box array, so level 0 of the round shapes is free.
 constexpr u32 kNodeScratchLevel = 0;
 
-using CastRecord = sCollision::ShapeCastRecord;
+using CastRecord = sCollision::ScrCollisionInfoCastConvex;
 
 KxAABB sweptSphereBox(const KxVector3& centre, const KxVector3& motion, f32 r) {
   const KxVector3 end = centre + motion;
@@ -236,7 +235,7 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
     if (r->mpParam && r->mpParam->mOneSided) {
       f32 t = 0;
       getDistSqTriangleSegment(tri, {capsule.p0, capsule.p1}, &t);
-      const KxVector3 p = capsule.p0 + (capsule.p1 - capsule.p0) * t;
+      const KxVector3 p = nCollisionMath::pointAlong(capsule.p0, capsule.p1, t);
       if (n.dot(p) - n.dot(v[0]) < 0) return 0;
     }
     if (!(contact.mDistance < r->mBestOverlap)) return 0;
@@ -400,7 +399,7 @@ u32 sCollision::testCastNodeGeometry(TraverseParam* param, const KxGeometry* geo
 
 // ---- the record ----
 
-bool sCollision::ShapeCastRecord::begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape,
+bool sCollision::ScrCollisionInfoCastConvex::begin(const KxVector3& start, const KxVector3& end, const KxGeometry& shape,
                                         TriangleInfo* out, const Param& param) {
   mShapeType = shape.getType();
   mStart = start;
@@ -433,7 +432,7 @@ bool sCollision::ShapeCastRecord::begin(const KxVector3& start, const KxVector3&
   return true;
 }
 
-void sCollision::ShapeCastRecord::resetContact() {
+void sCollision::ScrCollisionInfoCastConvex::resetContact() {
   mBestTime = mBestOverlap = kFloatMax;
   mHitFound = mNodeHit = mEdge = mBehind = mSet = 0;
   mContact = KxGeomContact();
@@ -441,13 +440,13 @@ void sCollision::ShapeCastRecord::resetContact() {
   mEnd = mStart + mWorldVector;
 }
 
-KxAABB sCollision::ShapeCastRecord::getWorldSweptBox() const {
+KxAABB sCollision::ScrCollisionInfoCastConvex::getWorldSweptBox() const {
   if (isSphere()) return sweptSphereBox(mStart + KxVector3{mWorldSphere.x, mWorldSphere.y, mWorldSphere.z},
                                         mWorldVector, mWorldSphere.r);
   return sweptCapsuleBox(mStart, mWorldCapsule, mWorldVector);
 }
 
-const KxGeometry* sCollision::ShapeCastRecord::getShapeInUse() {
+const KxGeometry* sCollision::ScrCollisionInfoCastConvex::getShapeInUse() {
   if (isSphere()) {
     mSphereGeom[1].mSphere = *mpSphereInUse;
     return &mSphereGeom[1];
@@ -517,9 +516,9 @@ u32 sCollision::castShape(KxVector3* end, const KxVector3& start, const KxGeomet
   return 0;
 }
 
-u32 sCollision::finishCast(KxVector3* end, ShapeCastRecord* record, TraverseParam* walk, const KxAABB& swept) {
+u32 sCollision::finishCast(KxVector3* end, ScrCollisionInfoCastConvex* record, TraverseParam* walk, const KxAABB& swept) {
   if (!end || !record || !walk || !record->mpParam) return 0;
-  ShapeCastRecord& r = *record;
+  ScrCollisionInfoCastConvex& r = *record;
   if (!std::isfinite(r.mStart.dot(r.mStart)) || !std::isfinite(r.mWorldVector.dot(r.mWorldVector))) return 0;
   walk->mpSystem = this;
   walk->mpParam = r.mpParam;
@@ -536,9 +535,9 @@ u32 sCollision::finishCast(KxVector3* end, ShapeCastRecord* record, TraversePara
   return endCast(end, &r);
 }
 
-u32 sCollision::endCast(KxVector3* end, ShapeCastRecord* record) {
+u32 sCollision::endCast(KxVector3* end, ScrCollisionInfoCastConvex* record) {
   if (!end || !record || !record->mSet) return 0;
-  ShapeCastRecord& r = *record;
+  ScrCollisionInfoCastConvex& r = *record;
   const KxVector3 start = r.mStart;
   TriangleInfo* out = r.mpResult;
   if (r.mpParam) r.mpParam->callHitCallback(&r, &r.mHit);

@@ -87,6 +87,79 @@ u32 sCollision::getSweepClass(u32 a, f32 y, u32 mode) const {
   }
 }
 
+// ---- the probe table ----
+
+template <sCollision::TestFn Plain, bool Cell>
+u32 sCollision::testWithProbe(ScrCollisionInfo* info, SbcInfo* c) {
+  u32 result = (this->*Plain)(info, c);
+  auto* r = kxCast<ScrCollisionInfoAdjustPosition>(info);
+  if (!r || !c) return result;
+  auto probe = [&] { return r->isSphereProbe() ? r->recordSphereHit(*c) : r->recordSegmentHit(*c); };
+  if (!Cell) return result | probe();
+  // The probe meets a whole cell as its two triangles; the shape's test may
+  // have named one of them, which stays named.
+  const s32 named = c->mCellTriangle;
+  for (s32 t = 0; t < 2; ++t) {
+    c->mCellTriangle = t;
+    result |= probe();
+  }
+  c->mCellTriangle = named;
+  return result;
+}
+
+template <sCollision::BeginFn Plain, bool Local>
+void sCollision::beginWithProbe(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* info) {
+  (this->*Plain)(local, c, info);
+  auto* r = kxCast<ScrCollisionInfoAdjustPosition>(info);
+  if (!r || !r->mpParam) return;
+  // The extended probe reads the motion of the space in use.
+  r->mpMove = r->mpMotionInUse;
+  KxAABB* box = local && local->getType() == KX_GEOM_AABB ? &static_cast<KxGeomAABB*>(local)->mAABB : nullptr;
+  if (r->mpParam->hasProbeSphere()) {
+    if (Local && c) r->setProbeSphere(*c, box);
+    else r->setProbeSphereDirect(box);
+  } else if (r->mpParam->hasProbeSegment()) {
+    if (Local && c) r->setProbeSegment(*c, box);
+    else r->setProbeSegmentDirect(box);
+  }
+}
+
+u32 sCollision::testProbeNode(const KxGeometry*, TraverseParam* param, Node* node) {
+  return traverseNodeGeometries(node, param, &sCollision::testProbeNodeGeometry);
+}
+
+u32 sCollision::testProbeNodeGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index) {
+  const u32 result = testCastNodeGeometry(param, geometry, index);
+  auto* r = param ? kxCast<ScrCollisionInfoAdjustPosition>(param->mpInfo) : nullptr;
+  if (!r || !geometry || !param->mpCandidate) return result;
+  // The shape step reads the item it tests from the hit record; the kept
+  // contact's record comes back afterwards. Its result steers nothing.
+  const SbcInfo kept = r->mHit;
+  r->mHit = *param->mpCandidate;
+  r->mHit.mNodeGeometryIndex = index;
+  r->recordShapeHit(geometry);
+  r->mHit = kept;
+  return result;
+}
+
+const sCollision::TraverseCallback* sCollision::getProbeCallback(u32 shapeType) {
+  static const TraverseCallback sphere{nullptr,
+                                       &sCollision::testWithProbe<&sCollision::testCastSphereTriangle, false>,
+                                       &sCollision::beginWithProbe<&sCollision::beginCastSphereLocal, true>,
+                                       &sCollision::beginWithProbe<&sCollision::beginCastSphereWorld, false>,
+                                       &sCollision::testProbeNode,
+                                       &sCollision::testWithProbe<&sCollision::testCastSphereCell, true>};
+  static const TraverseCallback capsule{nullptr,
+                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleTriangle, false>,
+                                        &sCollision::beginWithProbe<&sCollision::beginCastCapsuleLocal, true>,
+                                        &sCollision::beginWithProbe<&sCollision::beginCastCapsuleWorld, false>,
+                                        &sCollision::testProbeNode,
+                                        &sCollision::testWithProbe<&sCollision::testCastCapsuleCell, true>};
+  if (shapeType == KX_GEOM_SPHERE) return &sphere;
+  if (shapeType == KX_GEOM_CAPSULE) return &capsule;
+  return nullptr;
+}
+
 u32 sCollision::getSweepPassCount() const {
   return __atomic_load_n(&mQueryTuning.mPassCount[getThreadSlot() % kThreadSlotNum], __ATOMIC_RELAXED);
 }
@@ -99,10 +172,8 @@ u32 runSweep(sCollision* system, KxVector3* end, const KxVector3& start, const K
   if (!end || !table) return 0;
   sCollision::TraverseParam walk;
   walk.mQueryBox.setMargin(kSweepShapeMargin);
-  // The probe's own tests are not in this table yet: the probe table runs the
-  // plain tests, and the sweep only switches tables as a probe would.
   if (hasProbe(param)) {
-    walk.mCallback[0] = *table;
+    walk.mCallback[0] = *sCollision::getProbeCallback(shape.getType());
     walk.mCallback[1] = *table;
     walk.mCallbackLast = 1;
   } else {
@@ -111,7 +182,7 @@ u32 runSweep(sCollision* system, KxVector3* end, const KxVector3& start, const K
   }
   walk.mCallbackIndex = 0;
   walk.mpList = list;
-  sCollision::SweepRecord state;
+  sCollision::ScrCollisionInfoAdjustPosition state;
   if (!state.begin(start, *end, shape, nullptr, param)) return 0;
   // Both copies are the record's own round shapes.
   const_cast<KxGeomConvex*>(static_cast<const KxGeomConvex*>(state.mpWorldShape))->setMargin(kSweepShapeMargin);
@@ -158,7 +229,7 @@ u32 sCollision::sweepShape(KxVector3* end, const KxVector3& start, const KxGeome
 }
 
 u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseParam* walk, WalkFn fn,
-                               SweepRecord* state) {
+                               ScrCollisionInfoAdjustPosition* state) {
   if (!end || !walk || !fn || !state || !state->mpParam) return 0;
   const KxVector3 m00 = *end - start;
   if (!std::isfinite(start.dot(start)) || !std::isfinite(m00.dot(m00))) return 0;
@@ -171,7 +242,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
   Param work;
   work.copy(caller);
   walk->mpParam = &work;
-  if (work.hasProbeSegment()) state->mpProbe = &work.mProbeSegment;
+  if (work.hasProbeSegment()) state->mpProbeSeg = &work.mProbeSegment;
   u32* passCount = &mQueryTuning.mPassCount[getThreadSlot() % kThreadSlotNum];
   __atomic_store_n(passCount, 0u, __ATOMIC_RELAXED);
   u32 budget = work.mPassBudget;
@@ -196,6 +267,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
     if (pass == 0) box.mAABB = probeBox(work, box.mAABB);
     walk->mpInfo = state;
     (this->*fn)(&box, walk);
+    state->finish();
     state->mpParam = &caller;
     if (!state->mSet) break;
 
@@ -210,7 +282,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
     if (walk->mCallbackIndex < walk->mCallbackLast && hasProbe(work)) {
       const u32 w = work.mType;
       if ((w & 0xFFFF) == 0 || (w & 5)) {
-        const u32 code = state->mProbeCode[0];
+        const u32 code = state->mProbeKind;
         if (code == 0) {
           work.mType = (w & 0xc0000000) | ((c & 1) && state->mEdge && work.mProbeEdge ? 0x10000002u : 2u);
           result |= 0x400;
@@ -332,10 +404,10 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
   else
     *end = f;
   walk->mpParam = &caller;
-  return result | (state->mProbeCode[0] << 20) | (state->mProbeCode[1] << 24);
+  return result | (u32(state->mProbeKind) << 20) | (u32(state->mExtKind) << 24);
 }
 
-u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state) {
+u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdjustPosition* state) {
   const SbcInfo& hit = state->mHit;
   const u32 a = getHitAttribute(hit);
   const u32 w = work->mType;
@@ -345,7 +417,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
   if (m.y < 0 && (w & 0x40000000) && !hit.isNode() && (hit.isMesh() || hit.isHeightField() || hit.isSkinned()))
     classing = toWorldNormal(hit, getCandidateNormal(hit));
   const u32 t = getSweepClass(a, classing.y, work->getSurfaceMode());
-  const u32 code2 = state->mProbeCode[1];
+  const u32 code2 = state->mExtKind;
   u32 out = 0;
   bool wall = false;
 
@@ -364,7 +436,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
     const KxVector3 hm{m.x, 0, m.z};
     m = hm - n * hm.dot(n);
   } else if (t & (2 | 8)) {
-    if (work->mProbeStep && state->mProbeCode[0] == 0) {
+    if (work->mProbeStep && state->mProbeKind == 0) {
       wall = true;
     } else {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
@@ -388,7 +460,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
     const KxPlane wallPlane{n.x, n.y, n.z, -n.dot(rr)};
     // 'd' the motion along the wall or the probe line, 'e' no more, 'f' the glide.
     char step;
-    if (work->mProbeStep && work->hasProbeSegment() && state->mProbeCode[0] == 0 && state->mEdge) {
+    if (work->mProbeStep && work->hasProbeSegment() && state->mProbeKind == 0 && state->mEdge) {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
       m = slide(m, n);
       step = (w & 0x40000000) ? 'e' : 'd';
@@ -411,7 +483,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
         }
       } else {
         KxVector3 dir;
-        if (planesLine(wallPlane, state->mProbePlane[1], &dir)) {
+        if (planesLine(wallPlane, state->mExtPlane, &dir)) {
           m = dir * (pass->m0.x * dir.x + pass->m0.z * dir.z);
           out = 4;
         }
@@ -457,9 +529,11 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
     } else {
       const KxCapsule& cap = state->mWorldCapsule;
       const KxVector3 a0 = pass->position + cap.p0, a1 = pass->position + cap.p1;
+      // The line's direction is a unit one and its parameter a distance.
+      const KxVector3 dir = unit(a1 - a0);
       f32 along = 0;
-      getDistSqLinePoint(KxLine{a0, a1 - a0}, h, &along);
-      k = a0 + (a1 - a0) * along;
+      getDistSqLinePoint(KxLine{a0, dir}, h, &along);
+      k = a0 + dir * along;
       radius = cap.r;
     }
     const f32 l = length(k - h);
@@ -471,7 +545,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, SweepRecord* state)
 }
 
 void sCollision::adjustFloorNormal(KxVector3* position, const KxVector3& m, const KxVector3& n, const SbcInfo& hit,
-                                   const SweepRecord& state) const {
+                                   const ScrCollisionInfoAdjustPosition& state) const {
   if (!state.mFlatFloor || m.x != 0 || m.z != 0 || !(m.y < 0) || n.x != 0 || n.z != 0 || !(n.y > 0)) return;
   KxVector3 f;
   if (hit.isNode()) f = {1.0f, 0, 0};

@@ -15,7 +15,7 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
-#include "engine/collision/sCollisionShapeCast.h"
+#include "engine/collision/sCollision.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -31,7 +31,7 @@ using Callback = sCollision::TraverseCallback;
 // Every candidate of the scene in a fixed order, through the cast's own table.
 u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector3& start, const KxGeometry& shape,
               TriangleInfo* out) {
-  sCollision::ShapeCastRecord r;
+  sCollision::ScrCollisionInfoCastConvex r;
   if (!r.begin(start, *end, shape, out, sCollision::Param::getDefault())) return 0;
   const Callback& cb = *sCollision::getCastCallback(shape.getType(), false);
   KxGeomAABB box;
@@ -129,7 +129,47 @@ KxMatrix turnY(f32 angle, const KxVector3& at) {
   return m;
 }
 
-class ShapeCastSceneTest : public kxtest::ModelUnitFixture {
+// The scenes' skinned meshes: loose triangles on the one joint of an owner's
+// model, refreshed and queryable before the casts.
+class SkinSceneTest : public kxtest::ModelUnitFixture {
+ protected:
+  uModel* addOwner(const char* name) {
+    kxtest::ModBuilder mb;
+    mb.joints = {kxtest::chainJoint(0, 255, 0)};
+    rModel* model = load<rModel>(mb, name);
+    if (!model) return nullptr;
+    auto* owner = new uModel;
+    units->addUnit(0, owner, 0);
+    owner->setModel(model);
+    return owner;
+  }
+  static void addTriangle(kxtest::DscBuilder* d, kxtest::DscGroup* group, const KxVector3 (&corners)[3]) {
+    const u16 base = u16(d->vertices.size());
+    for (const KxVector3& c : corners) {
+      kxtest::DscVertex v;
+      v.pos = {c.x, c.y, c.z, 1};
+      v.joints = {0, 0, 0, 0};
+      v.weights = {1, 0, 0, 0};
+      d->vertices.push_back(v);
+    }
+    group->triangles.push_back(u32(d->triangles.size()));
+    d->triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+  }
+  void addSkin(uModel* owner, kxtest::DscBuilder* d, const char* name) {
+    d->joints.resize(1);
+    d->jointMap[0] = 0;
+    skin = new uDynamicSbc;
+    units->addUnit(1, skin, 0);
+    skin->setOwner(owner, load<rDynamicSbc>(*d, name));
+    gameFrame();
+    collision->update();
+    ASSERT_TRUE(skin->isQueryable());
+  }
+  sCollision* collision = nullptr;
+  uDynamicSbc* skin = nullptr;
+};
+
+class ShapeCastSceneTest : public SkinSceneTest {
  protected:
   void SetUp() override {
     resourceRoot = KX_BUNDLE_FOLDER;
@@ -162,42 +202,23 @@ class ShapeCastSceneTest : public kxtest::ModelUnitFixture {
     ASSERT_NE(ground, nullptr);
     ASSERT_EQ(collision->addHeightField(ground, 0xFFFFFFFF, 1), 0);
     // A skinned mesh of loose triangles carried by its owner.
-    kxtest::ModBuilder mb;
-    mb.joints = {kxtest::chainJoint(0, 255, 0)};
-    model = load<rModel>(mb, "model\\castscene");
-    ASSERT_NE(model, nullptr);
-    owner = new uModel;
-    units->addUnit(0, owner, 0);
-    owner->setModel(model);
+    owner = addOwner("model\\castscene");
+    ASSERT_NE(owner, nullptr);
     owner->mPos = {40, 60, 10};
     kxtest::DscBuilder d;
-    d.joints.resize(1);
-    d.jointMap[0] = 0;
     std::uniform_real_distribution<f32> spot(-150, 150), side(-40, 40);
     for (u32 g = 0; g < 2; ++g) {
       kxtest::DscGroup group;
       group.word = 3 + g;
       for (u32 t = 0; t < 8; ++t) {
-        const u16 base = u16(d.vertices.size());
         const KxVector3 c{spot(rng), side(rng), spot(rng)};
-        for (u32 i = 0; i < 3; ++i) {
-          kxtest::DscVertex v;
-          v.pos = {c.x + side(rng), c.y + side(rng) * 0.3f, c.z + side(rng), 1};
-          v.joints = {0, 0, 0, 0};
-          v.weights = {1, 0, 0, 0};
-          d.vertices.push_back(v);
-        }
-        group.triangles.push_back(u32(d.triangles.size()));
-        d.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+        KxVector3 corners[3];
+        for (KxVector3& v : corners) v = {c.x + side(rng), c.y + side(rng) * 0.3f, c.z + side(rng)};
+        addTriangle(&d, &group, corners);
       }
       d.groups.push_back(std::move(group));
     }
-    skin = new uDynamicSbc;
-    units->addUnit(1, skin, 0);
-    skin->setOwner(owner, load<rDynamicSbc>(d, "model\\castscene_dsc"));
-    gameFrame();
-    collision->update();
-    ASSERT_TRUE(skin->isQueryable());
+    addSkin(owner, &d, "model\\castscene_dsc");
   }
   void afterUnits() override {
     delete collision;
@@ -221,13 +242,10 @@ class ShapeCastSceneTest : public kxtest::ModelUnitFixture {
     return out + "\n";
   }
 
-  sCollision* collision = nullptr;
   std::vector<rCollision*> meshes;
   std::vector<s32> handles;
   rCollisionHeightField* ground = nullptr;
-  rModel* model = nullptr;
   uModel* owner = nullptr;
-  uDynamicSbc* skin = nullptr;
 };
 
 TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
@@ -273,7 +291,7 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
 
 // One skinned triangle facing up over x, z in [0, 1] at height `y` (or its
 // corners on one line), and a floor quad at 0.2 when asked.
-class SkinCastTest : public kxtest::ModelUnitFixture {
+class SkinCastTest : public SkinSceneTest {
  protected:
   void build(f32 y, bool thin, bool floor) {
     collision = new sCollision();
@@ -287,44 +305,21 @@ class SkinCastTest : public kxtest::ModelUnitFixture {
       ASSERT_TRUE(mesh->load(&stream));
       ASSERT_GE(collision->registSbc(mesh, 0xFFFFFFFF, 1, true), 0);
     }
-    kxtest::ModBuilder mb;
-    mb.joints = {kxtest::chainJoint(0, 255, 0)};
-    rModel* model = load<rModel>(mb, "model\\skincast");
-    ASSERT_NE(model, nullptr);
-    auto* owner = new uModel;
-    units->addUnit(0, owner, 0);
-    owner->setModel(model);
+    uModel* owner = addOwner("model\\skincast");
+    ASSERT_NE(owner, nullptr);
     kxtest::DscBuilder d;
-    d.joints.resize(1);
-    d.jointMap[0] = 0;
-    const std::array<f32, 3> corners[3] = {{0, y, 0}, {0, y, 1}, {thin ? 0.0f : 1.0f, y, thin ? 2.0f : 0.0f}};
-    for (const auto& c : corners) {
-      kxtest::DscVertex v;
-      v.pos = {c[0], c[1], c[2], 1};
-      v.joints = {0, 0, 0, 0};
-      v.weights = {1, 0, 0, 0};
-      d.vertices.push_back(v);
-    }
     kxtest::DscGroup g;
     g.word = 3;
-    g.triangles.push_back(0);
-    d.triangles.push_back({{0, 1, 2}, 0});
+    addTriangle(&d, &g, {{0, y, 0}, {0, y, 1}, {thin ? 0.0f : 1.0f, y, thin ? 2.0f : 0.0f}});
     d.groups.push_back(std::move(g));
-    skin = new uDynamicSbc;
-    units->addUnit(1, skin, 0);
-    skin->setOwner(owner, load<rDynamicSbc>(d, "model\\skincast_dsc"));
-    gameFrame();
-    collision->update();
-    ASSERT_TRUE(skin->isQueryable());
+    addSkin(owner, &d, "model\\skincast_dsc");
   }
   void afterUnits() override {
     delete collision;
     collision = nullptr;
     if (mesh) mesh->release();
   }
-  sCollision* collision = nullptr;
   rCollision* mesh = nullptr;
-  uDynamicSbc* skin = nullptr;
 };
 
 struct SkinCase {

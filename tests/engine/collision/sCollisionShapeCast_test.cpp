@@ -14,42 +14,17 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
-#include "engine/collision/sCollisionShapeCast.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/geometry/KxGeometry.h"
-#include "tools/builders/SbcBuilder.h"
+#include "tests/engine/collision/CollisionMeshTest.h"
 
 namespace {
 
-using kxtest::SbcBuilder;
 using TriangleInfo = sCollision::TriangleInfo;
 
-SbcBuilder fromSource(const std::string& text) {
-  SbcBuilder b;
-  std::string error;
-  EXPECT_TRUE(b.readSource(text, &error)) << error;
-  return b;
-}
-
-class ShapeCastTest : public ::testing::Test {
- protected:
-  void SetUp() override { mpSystem = new sCollision(); }
-  void TearDown() override {
-    delete mpSystem;
-    for (rCollision* m : mMeshes) m->release();
-  }
-  s32 regist(const std::vector<u8>& bytes) {
-    auto* mesh = new rCollision;
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    EXPECT_TRUE(mesh->load(&stream));
-    mMeshes.push_back(mesh);
-    return mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true);
-  }
-  sCollision* mpSystem = nullptr;
-  std::vector<rCollision*> mMeshes;
-};
+using ShapeCastTest = kxtest::CollisionMeshTest;
 
 // A floor quad at y = 0 over [0, 10]^2, and a second one at y = -0.2.
 const char* kFloor = "attr 1\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\n";
@@ -78,10 +53,8 @@ TEST_F(ShapeCastTest, SingleCastCases) {
       {"centre behind a one-sided face", kFloor, {5, -0.1f, 5}, {5, -0.1f, 5}, 0.5f, 0, {5, -0.1f, 5}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    mMeshes.clear();
-    SetUp();
-    regist(fromSource(c.mesh).build());
+    reset();
+    regist(c.mesh);
     KxVector3 end = c.end;
     TriangleInfo out;
     EXPECT_EQ(mpSystem->castSphere(&end, c.start, {0, 0, 0, c.r}, &out), c.result) << c.what;
@@ -111,10 +84,8 @@ TEST_F(ShapeCastTest, CapsuleCastCases) {
       {"a moving contact never replaces an overlap", kFloorAndWall, {5, -0.1f, 5}, {9, -0.1f, 5}, 1, {5, 0.101f, 5}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    mMeshes.clear();
-    SetUp();
-    regist(fromSource(c.mesh).build());
+    reset();
+    regist(c.mesh);
     KxVector3 end = c.end;
     KxGeomCapsule shape;
     shape.mCapsule = upright;
@@ -128,7 +99,7 @@ TEST_F(ShapeCastTest, CapsuleCastCases) {
 // A moved mesh is cast against in its own space; the stop and the output
 // come back in world space.
 TEST_F(ShapeCastTest, MovedMeshStopsInWorldSpace) {
-  const s32 h = regist(fromSource(kFloor).build());
+  const s32 h = regist(kFloor);
   KxMatrix m = KxMatrix::IDENTITY;
   const f32 c = std::cos(0.5f), s = std::sin(0.5f);
   m.m[0][0] = c;
@@ -149,7 +120,7 @@ TEST_F(ShapeCastTest, MovedMeshStopsInWorldSpace) {
 // A zero-normal triangle from a file is marked degenerate at load and never
 // reaches the pair test, which would take its zero normal as a plane.
 TEST_F(ShapeCastTest, TriangleMarkedDegenerateIsSkipped) {
-  regist(fromSource(kFloor).build());
+  regist(kFloor);
   rCollision* mesh = mMeshes.back();
   auto* tris = const_cast<SbcTriangle*>(mesh->getTriangles());
   for (u32 i = 0; i < mesh->getTriangleNum(); ++i) {
@@ -165,7 +136,7 @@ TEST_F(ShapeCastTest, TriangleMarkedDegenerateIsSkipped) {
 // is the one named. A quad whose triangle was marked degenerate at load goes
 // triangle by triangle, the marked one skipped.
 TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
-  regist(fromSource(kFloor).build());
+  regist(kFloor);
   rCollision* mesh = mMeshes.back();
   ASSERT_EQ(mesh->getPolygonNum(), 1u);
   ASSERT_NE(mesh->getPolygons()[0].triangle[1], SbcPolygon::kNoTriangle);
@@ -257,7 +228,7 @@ TEST_F(ShapeCastTest, NodeGeometryContacts) {
     SCOPED_TRACE(c.what);
     KxGeomSphere shape;
     shape.mSphere = {0, 0, 0, 0.5f};
-    sCollision::ShapeCastRecord r;
+    sCollision::ScrCollisionInfoCastConvex r;
     ASSERT_TRUE(r.begin(c.start, c.end, shape, nullptr, sCollision::Param::getDefault()));
     sCollision::TraverseParam walk;
     walk.mpInfo = &r;
@@ -394,7 +365,7 @@ TEST_F(GroundCastTest, CellCases) {
 // Meshes are walked before height fields: a cell met at the kept time takes
 // its place.
 TEST_F(GroundCastTest, CellAtTheKeptTimeReplacesTheMesh) {
-  regist(fromSource("attr 1\npart 3 0\nquad -300 0 -200  -300 0 200  -100 0 200  -100 0 -200\n").build());
+  regist("attr 1\npart 3 0\nquad -300 0 -200  -300 0 200  -100 0 200  -100 0 -200\n");
   KxVector3 end{-250, -100, -150};
   TriangleInfo out;
   EXPECT_EQ(mpSystem->castSphere(&end, {-250, 100, -150}, {0, 0, 0, 20}, &out), 1u);

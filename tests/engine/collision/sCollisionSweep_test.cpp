@@ -11,44 +11,22 @@
 #include <vector>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionSweep.h"
+#include "tests/engine/collision/CollisionMeshTest.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
+#include "tools/builders/SbchBuilder.h"
 
 namespace {
 
 using kxtest::SbcBuilder;
 using Param = sCollision::Param;
 
-class SweepTest : public ::testing::Test {
- protected:
-  void SetUp() override { mpSystem = new sCollision(); }
-  void TearDown() override {
-    delete mpSystem;
-    mpSystem = nullptr;
-    for (rCollision* m : mMeshes) m->release();
-    mMeshes.clear();
-  }
-  void reset() {
-    TearDown();
-    SetUp();
-  }
-  s32 regist(const char* source) {
-    SbcBuilder b;
-    std::string error;
-    EXPECT_TRUE(b.readSource(source, &error)) << error;
-    const std::vector<u8> bytes = b.build();
-    auto* mesh = new rCollision;
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    EXPECT_TRUE(mesh->load(&stream));
-    mMeshes.push_back(mesh);
-    return mpSystem->registSbc(mesh, 0xFFFFFFFF, 1, true);
-  }
-  sCollision* mpSystem = nullptr;
-  std::vector<rCollision*> mMeshes;
-};
+using SweepTest = kxtest::CollisionMeshTest;
 
 // A floor at y = 0 over [0, 10]^2.
 const char* kFloor = "attr 1\npart 3 0\nquad 0 0 0  0 0 10  10 0 10  10 0 0\n";
@@ -141,25 +119,102 @@ TEST_F(SweepTest, StartOverlaps) {
   }
 }
 
-// The caller's parameter is only read; a probe switches the class mode of the
-// working copy once and marks the missing probe result.
-TEST_F(SweepTest, ProbeTableSwitchAndCallerParameter) {
-  regist(kFloor);
-  for (const bool probe : {false, true}) {
+// The probe table: the ball falls on the floor at x = 5 with each probe kind.
+// A probe's hit kinds come back at bits 20 and 24; a probe that meets nothing
+// leaves the table with 0x400. The caller's parameter is only read.
+TEST_F(SweepTest, ProbeKinds) {
+  constexpr u32 kFloorCodes = 1u | 1u << 20 | 1u << 24;
+  struct Case {
+    const char* what;
+    const char* mesh;
+    u32 kind;
+    KxVector3 p0, p1;  // the segment, or the sphere's centre and its motion
+    f32 radius;
+    u32 result;
+  } cases[] = {
+      {"no probe: one table, no codes", kFloor, Param::PROBE_NONE, {}, {}, 0, 1},
+      {"a segment down through the floor", kFloor, Param::PROBE_SEGMENT, {5, 3, 5}, {5, -1, 5}, 0, kFloorCodes},
+      {"a segment that ends above the floor", kFloor, Param::PROBE_SEGMENT, {5, 3, 5}, {5, 2, 5}, 0, 0x401},
+      {"a segment up through the floor from behind", kFloor, Param::PROBE_SEGMENT, {5, -1, 5}, {5, 3, 5}, 0,
+       0x401},
+      // The wall lies in the probe's box only: the first pass's box holds it.
+      {"a segment into the wall beside the fall", kFloorAndWall, Param::PROBE_SEGMENT, {5, 3, 5}, {9.5f, 3, 5}, 0,
+       1u | 4u << 20 | 4u << 24},
+      {"a sphere swept down onto the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, -4, 0}, 0.2f, kFloorCodes},
+      {"a sphere swept away from the floor", kFloor, Param::PROBE_SPHERE, {5, 3, 5}, {0, 1, 0}, 0.2f, 0x401},
+      // No mesh: a height field's one flat cell is the floor.
+      {"a segment down through a cell", nullptr, Param::PROBE_SEGMENT, {5, 3, 5}, {5, -1, 5}, 0, kFloorCodes},
+      {"a sphere swept down onto a cell", nullptr, Param::PROBE_SPHERE, {5, 3, 5}, {0, -4, 0}, 0.2f, kFloorCodes},
+  };
+  kxtest::SbchBuilder cell;
+  cell.cellNumX = cell.cellNumZ = 1;
+  cell.cellSizeX = cell.cellSizeZ = 10;
+  cell.heights = {0, 0, 0, 0};
+  cell.attributes = {1};
+  cell.diagonal = {0};
+  cell.cellAttr = {{0, 0}};
+  std::vector<u8> bytes = cell.build();
+  rCollisionHeightField ground;
+  KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(ground.load(&stream));
+  for (const Case& c : cases) {
+    reset();
+    if (c.mesh) regist(c.mesh);
+    else ASSERT_EQ(mpSystem->addHeightField(&ground, 0xFFFFFFFF, 1), 0);
     Param p;
     p.mType = 0x80000000;
-    if (probe) {
-      p.mProbeKind = Param::PROBE_SEGMENT;
-      p.mProbeSegment = {{5, 3, 5}, {5, -1, 5}};
+    p.mProbeKind = c.kind;
+    if (c.kind == Param::PROBE_SEGMENT) p.mProbeSegment = {c.p0, c.p1};
+    if (c.kind == Param::PROBE_SPHERE) {
+      p.mProbeSphere = {c.p0.x, c.p0.y, c.p0.z, c.radius};
+      p.mProbeMotion = c.p1;
     }
     const u32 type = p.mType, retries = p.mOverlapRetry;
     KxVector3 end{5, -3, 5};
-    const u32 result = mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p);
-    // The landing is classed before the switch; the mode changes for what follows.
-    EXPECT_EQ(result, probe ? 0x401u : 1u);
-    EXPECT_EQ(p.mType, type);
-    EXPECT_EQ(p.mOverlapRetry, retries);
-    EXPECT_NEAR(end.y, 0.61f, 1e-3f);
+    EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p), c.result) << c.what;
+    EXPECT_EQ(p.mType, type) << c.what;
+    EXPECT_EQ(p.mOverlapRetry, retries) << c.what;
+    EXPECT_NEAR(end.y, 0.61f, 1e-3f) << c.what;
+  }
+  reset();
+}
+
+// The probe table's node step: the shape's own test keeps its contact, the
+// probe records the geometry item it meets, and the kept hit record is the
+// shape's again afterwards.
+TEST_F(SweepTest, ProbeOnANodeGeometry) {
+  KxGeomAABB block;
+  block.mAABB = {{-1, -1, -1}, {1, 0, 1}};
+  sCollision::Node node;
+  struct Case {
+    const char* what;
+    KxVector3 end;     // the ball's, from (0, 3, 0)
+    KxVector3 probe;   // the segment's end, from (0, 3, 0)
+    u32 kept;
+    s32 kind;
+  } cases[] = {
+      {"ball and probe both meet the block", {0, -3, 0}, {0, -3, 0}, 1, 1},
+      {"the ball moves away, the probe meets it", {0, 6, 0}, {0, -3, 0}, 0, 1},
+      {"the probe ends above it", {0, -3, 0}, {0, 2, 0}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Param p;
+    p.mProbeKind = Param::PROBE_SEGMENT;
+    p.mProbeSegment = {{0, 3, 0}, c.probe};
+    KxGeomSphere shape;
+    shape.mSphere = kBall;
+    sCollision::ScrCollisionInfoAdjustPosition r;
+    ASSERT_TRUE(r.begin({0, 3, 0}, c.end, shape, nullptr, p));
+    sCollision::TraverseParam walk;
+    walk.mpInfo = &r;
+    sCollision::SbcInfo candidate;
+    candidate.mpNode = &node;
+    walk.mpCandidate = &candidate;
+    (mpSystem->*mpSystem->getProbeCallback(KX_GEOM_SPHERE)->beginWorld)(nullptr, &candidate, &r);
+    EXPECT_EQ(mpSystem->testProbeNodeGeometry(&walk, &block, 0), c.kept);
+    EXPECT_EQ(r.mProbeKind, c.kind);
+    EXPECT_EQ(r.mHit.mpNode, c.kept ? &node : nullptr);
   }
 }
 
@@ -201,6 +256,33 @@ TEST_F(SweepTest, CapsuleLandsAndShapeDispatches) {
   end = {5, -3, 5};
   EXPECT_EQ(mpSystem->sweepShape(&end, {5, 3, 5}, &box, Param()), 0u);
   EXPECT_EQ(end.y, -3.0f);
+}
+
+// A capsule whose axis leans to the floor: the end nearer the floor meets it.
+// Both the sweep and the single cast once took the distance along the axis
+// for a fraction of it, so a leaning capsule fell through or ignored its
+// start overlap.
+TEST_F(SweepTest, LeaningCapsulesMeetTheFloorWithTheirLowerEnd) {
+  regist(kFloor);
+  const KxCapsule leaning{{0, 0, 0}, {0, -0.2f, 2}, 0.5f};
+  struct Case {
+    const char* what;
+    f32 from, to;       // heights of the capsule's first end
+    f32 sweep, cast;    // where each leaves it
+  } cases[] = {
+      {"falling onto the floor", 1.5f, -1.5f, 0.2f + 0.5f + 0.11f, 0.2f + 0.5f + 0.1f},
+      {"its lower end starting in the floor", 0.5f, 0.5f, 0.2f + 0.5f + 0.11f, 0.2f + 0.5f + 0.1f},
+  };
+  for (const Case& c : cases) {
+    KxVector3 end{5, c.to, 3};
+    EXPECT_EQ(mpSystem->sweepCapsule(&end, {5, c.from, 3}, leaning, Param()), 1u) << c.what;
+    EXPECT_GE(end.y, c.sweep - 2e-3f) << c.what;
+    EXPECT_LE(end.y, c.sweep + 0.2f) << c.what;
+    end = {5, c.to, 3};
+    EXPECT_EQ(mpSystem->castCapsule(&end, {5, c.from, 3}, leaning, nullptr), 1u) << c.what;
+    EXPECT_GE(end.y, c.cast - 2e-3f) << c.what;
+    EXPECT_LE(end.y, c.cast + 0.2f) << c.what;
+  }
 }
 
 // A budget of 0 is unlimited: the pass cap still ends a sphere wedged in a

@@ -8,18 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/core/NativeFileSystem.h"
-#include "engine/core/sResource.h"
-#include "engine/framework/sMain.h"
-#include "engine/framework/sUnit.h"
 #include "engine/gui/uGUI.h"
 #include "engine/model/rCameraList.h"
 #include "engine/model/uMotionCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
-#include "tests/support/BundleMainTest.h"
+#include "tests/support/CollisionMainFrameTest.h"
 
 namespace {
 
@@ -50,10 +46,7 @@ class uCastDriver : public cUnit {
   void move() override {
     if (!mArmed) return;
     mArmed = false;
-    sMain* main = sMain::get();
-    main->addJob(this, &uCastDriver::job, 0u);
-    main->addJob(this, &uCastDriver::job, 1u);
-    main->runJob(2);
+    kxtest::runJobPair(this, &uCastDriver::job);
   }
   void job(u32 i) {
     for (Cast& c : mCasts[i]) {
@@ -66,18 +59,11 @@ class uCastDriver : public cUnit {
 };
 KX_DEFINE_DTI(uCastDriver, cUnit, 0);
 
-class CollisionSegmentMainFrameTest : public kxtest::BundleMainTest {
+class CollisionSegmentMainFrameTest : public kxtest::CollisionMainFrameTest {
  protected:
-  void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
-    for (rCollision* r : mRooms)
-      if (r) r->release();
-    if (mpCameras) mpCameras->release();
-  }
-
   rCollision* mRooms[2] = {};
   rCameraList* mpCameras = nullptr;
-  uCastDriver* mpDriver = nullptr;
+  uCastDriver* mpCaster = nullptr;
 };
 
 // Every polygon of the mesh as a list record, so that the list form tests them all.
@@ -125,12 +111,9 @@ u32 pick(const KxLineSegment& segment, sCollision::TriangleInfo* hit) {
 TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
   if (!mpMain) return;
   mpGame->run([this] {
-    mpCameras = static_cast<rCameraList*>(
-        sResource::get()->requestResource(&rCameraList::DTI, "camera\\sample_scene", sResource::REQUEST_NOW));
-    mRooms[0] = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
-    mRooms[1] = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room_grid", sResource::REQUEST_NOW));
+    mpCameras = load<rCameraList>("camera\\sample_scene");
+    mRooms[0] = load<rCollision>("collision\\sample\\room");
+    mRooms[1] = load<rCollision>("collision\\sample\\room_grid");
   });
   ASSERT_NE(mpCameras, nullptr) << "no camera\\sample_scene in " KX_BUNDLE_FOLDER;
   ASSERT_NE(mRooms[0], nullptr);
@@ -220,18 +203,13 @@ TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
 
 TEST_F(CollisionSegmentMainFrameTest, AJobAndTheGameThreadCastAtOnce) {
   if (!mpMain) return;
-  mpMain->setNextJobThreadNum(2);
-  frame();
-  ASSERT_EQ(mpMain->getJobThreadNum(), 2u);
-  const bool forced = sMain::isJobShareForced();
-  sMain::setJobShareForced(true);
+  ASSERT_TRUE(startTwoJobThreads());
   s32 handle = -1;
   mpGame->run([&] {
-    mRooms[0] = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    mRooms[0] = load<rCollision>("collision\\sample\\room");
     if (!mRooms[0]) return;
     handle = sCollision::get()->registSbc(mRooms[0], 0xFFFFFFFF, 1, true);
-    mpDriver = new uCastDriver;
+    mpCaster = new uCastDriver;
     // Rays from two eyes through a grid of points in the room.
     for (u32 i = 0; i < 2; ++i)
       for (s32 x = -280; x <= 280; x += 40)
@@ -241,22 +219,22 @@ TEST_F(CollisionSegmentMainFrameTest, AJobAndTheGameThreadCastAtOnce) {
           const KxVector3 d = (through - eye) * (1.0f / (through - eye).length());
           Cast c;
           c.segment = {eye, eye + d * (x % 80 ? kPickLength : 1500.0f)};
-          mpDriver->mCasts[i].push_back(c);
+          mpCaster->mCasts[i].push_back(c);
         }
-    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    addDriver(mpCaster);
   });
   ASSERT_NE(mRooms[0], nullptr);
   ASSERT_GE(handle, 0);
   frame();  // the unit's setup
-  mpGame->run([this] { mpDriver->mArmed = true; });
+  mpGame->run([this] { mpCaster->mArmed = true; });
   frame();
   mpGame->run([&] {
     sCollision::HitList all;
     listEverything(*mRooms[0], handle, &all);
-    EXPECT_NE(mpDriver->mCasts[0][0].slot, mpDriver->mCasts[1][0].slot) << "the two casts ran on two threads";
+    EXPECT_NE(mpCaster->mCasts[0][0].slot, mpCaster->mCasts[1][0].slot) << "the two casts ran on two threads";
     u32 hits = 0;
     for (u32 i = 0; i < 2; ++i)
-      for (const Cast& c : mpDriver->mCasts[i]) {
+      for (const Cast& c : mpCaster->mCasts[i]) {
         sCollision::TriangleInfo brute;
         const u32 expect = sCollision::get()->traceLineSegment(c.segment, &all, true, &brute,
                                                                 sCollision::Param::getDefault());
@@ -268,5 +246,4 @@ TEST_F(CollisionSegmentMainFrameTest, AJobAndTheGameThreadCastAtOnce) {
       }
     EXPECT_GT(hits, 20u);
   });
-  sMain::setJobShareForced(forced);
 }

@@ -7,13 +7,9 @@
 
 #include <vector>
 
-#include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
-#include "engine/core/sResource.h"
-#include "engine/framework/sMain.h"
-#include "engine/framework/sUnit.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/support/BundleMainTest.h"
+#include "tests/support/CollisionMainFrameTest.h"
 
 namespace {
 
@@ -44,10 +40,7 @@ class uShapeCastDriver : public cUnit {
   }
   void runCasts(std::vector<SphereCast>* set) {
     mpSet = set;
-    sMain* main = sMain::get();
-    main->addJob(this, &uShapeCastDriver::job, 0u);
-    main->addJob(this, &uShapeCastDriver::job, 1u);
-    main->runJob(2);
+    kxtest::runJobPair(this, &uShapeCastDriver::job);
   }
   void job(u32 i) {
     for (SphereCast& c : mpSet[i]) {
@@ -64,33 +57,24 @@ class uShapeCastDriver : public cUnit {
 };
 KX_DEFINE_DTI(uShapeCastDriver, cUnit, 0);
 
-class CollisionShapeCastMainFrameTest : public kxtest::BundleMainTest {
+class CollisionShapeCastMainFrameTest : public kxtest::CollisionMainFrameTest {
  protected:
-  void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
-    if (mpRoom) mpRoom->release();
-  }
   rCollision* mpRoom = nullptr;
-  uShapeCastDriver* mpDriver = nullptr;
+  uShapeCastDriver* mpCaster = nullptr;
 };
 
 }  // namespace
 
 TEST_F(CollisionShapeCastMainFrameTest, AJobSeesTheRoomWhereTheFramesMovePutIt) {
   if (!mpMain) return;
-  mpMain->setNextJobThreadNum(2);
-  frame();
-  ASSERT_EQ(mpMain->getJobThreadNum(), 2u);
-  const bool forced = sMain::isJobShareForced();
-  sMain::setJobShareForced(true);
+  ASSERT_TRUE(startTwoJobThreads());
   s32 handle = -1;
   mpGame->run([&] {
-    mpRoom = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    mpRoom = load<rCollision>("collision\\sample\\room");
     if (!mpRoom) return;
     handle = sCollision::get()->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
-    mpDriver = new uShapeCastDriver;
-    mpDriver->mHandle = handle;
+    mpCaster = new uShapeCastDriver;
+    mpCaster->mHandle = handle;
     // Falls onto the room where it stands and where the move takes it; the
     // first job takes the one set, the second the other.
     for (u32 i = 0; i < 2; ++i)
@@ -99,10 +83,10 @@ TEST_F(CollisionShapeCastMainFrameTest, AJobSeesTheRoomWhereTheFramesMovePutIt) 
           SphereCast c;
           c.start = {f32(x) + (i ? kShift : 0), 600, f32(z)};
           c.end = c.start + KxVector3{15, -900, -10};
-          mpDriver->mBefore[i].push_back(c);
-          mpDriver->mAfter[i].push_back(c);
+          mpCaster->mBefore[i].push_back(c);
+          mpCaster->mAfter[i].push_back(c);
         }
-    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    addDriver(mpCaster);
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   ASSERT_GE(handle, 0);
@@ -111,27 +95,27 @@ TEST_F(CollisionShapeCastMainFrameTest, AJobSeesTheRoomWhereTheFramesMovePutIt) 
   std::vector<SphereCast> still[2];
   mpGame->run([&] {
     for (u32 i = 0; i < 2; ++i) {
-      still[i] = mpDriver->mBefore[i];
+      still[i] = mpCaster->mBefore[i];
       for (SphereCast& c : still[i]) {
         c.stop = c.end;
         c.result = sCollision::get()->castSphere(&c.stop, c.start, kBall, nullptr);
       }
     }
-    mpDriver->mArmed = true;
+    mpCaster->mArmed = true;
   });
   frame();
   mpGame->run([&] {
-    EXPECT_EQ(mpDriver->mReserved, 1u);
-    EXPECT_NE(mpDriver->mBefore[0][0].slot, mpDriver->mBefore[1][0].slot) << "the two jobs ran on two threads";
+    EXPECT_EQ(mpCaster->mReserved, 1u);
+    EXPECT_NE(mpCaster->mBefore[0][0].slot, mpCaster->mBefore[1][0].slot) << "the two jobs ran on two threads";
     u32 hits[2][2] = {};
     for (u32 i = 0; i < 2; ++i) {
       for (size_t k = 0; k < still[i].size(); ++k) {
-        const SphereCast& before = mpDriver->mBefore[i][k];
+        const SphereCast& before = mpCaster->mBefore[i][k];
         ASSERT_EQ(before.result, still[i][k].result) << i << " " << k;
         EXPECT_EQ(before.stop.y, still[i][k].stop.y);
         hits[0][i] += before.result != 0;
         // The same cast now, with the move applied.
-        const SphereCast& after = mpDriver->mAfter[i][k];
+        const SphereCast& after = mpCaster->mAfter[i][k];
         KxVector3 stop = after.end;
         ASSERT_EQ(after.result, sCollision::get()->castSphere(&stop, after.start, kBall, nullptr)) << i << " " << k;
         EXPECT_EQ(after.stop.y, stop.y);
@@ -147,5 +131,4 @@ TEST_F(CollisionShapeCastMainFrameTest, AJobSeesTheRoomWhereTheFramesMovePutIt) 
     sCollision::get()->releaseSbc(u32(handle));
   });
   frame();
-  sMain::setJobShareForced(forced);
 }

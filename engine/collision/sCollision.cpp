@@ -783,6 +783,11 @@ u32 sCollision::SbcInfo::getAttribute() const {
   return 0x3fffffff;
 }
 
+u32 sCollision::SbcInfo::getGeometryAttribute() const {
+  const auto* block = mpGeometry ? mpGeometry->getGeometryAttribute(mGeometryItem) : nullptr;
+  return block ? block->Attribute : 0x3fffffff;
+}
+
 bool sCollision::SbcInfo::setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot) {
   reset();
   if (!unit) return false;

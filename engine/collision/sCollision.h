@@ -599,9 +599,9 @@ class sCollision : public cSystem {
     // for a null unit.
     bool setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot);
     void setGeometryItem(u32 item) { mGeometryItem = item; }
-    // The unit keeps no per-item attribute blocks yet: every item reads as
-    // having none.
-    u32 getGeometryAttribute() const { return 0x3fffffff; }
+    // The attribute word of item mGeometryItem of the unit; 0x3fffffff
+    // without a unit or for an item past its records.
+    u32 getGeometryAttribute() const;
     // A deformable mesh's triangle; the matrices are the caller's to set.
     // False, with the record reset, for numbers outside the mesh.
     bool setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle);

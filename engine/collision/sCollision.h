@@ -1201,6 +1201,7 @@ class sCollision : public cSystem {
                     bool (sCollision::*leaf)(const KxGeometry*, void*, void*));
   bool leafSbcWhole(const KxGeometry* shape, void* object, void* param);
   bool leafSbcObject(const KxGeometry* shape, void* object, void* param);
+  bool leafGeometryNode(const KxGeometry* shape, void* object, void* param);
   bool leafSbcPart(const KxGeometry* shape, void* object, void* param);
   bool leafSkinMesh(const KxGeometry* shape, void* object, void* param);
   s32 onSkinTriangle(void* param, u32 leaf, void* node);

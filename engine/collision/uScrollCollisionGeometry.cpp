@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/collision/cGeometry.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/uCoord.h"
 #include "engine/geometry/KxGeometry.h"
@@ -145,12 +147,15 @@ uScrollCollisionGeometry::uScrollCollisionGeometry() {
   mColliderGeometryArray.setElementClass(&cGeometryInfo::DTI);
   setGeometryInfoNum(1);
   mFlgUpdateOnce = false;
+  mpNode = new sCollision::Node;
+  if (mpNode) mpNode->Owner = this;
   updateBounds();
 }
 
 uScrollCollisionGeometry::~uScrollCollisionGeometry() {
   withdraw();
   mColliderGeometryArray.deleteAll(true);
+  delete mpNode;
   delete mpSyncPos;
   delete mpSyncQuat;
 }
@@ -283,6 +288,7 @@ void uScrollCollisionGeometry::updateBounds() {
   }
   if (!mScrMatrix.hasMatrix() || emptyBox(box)) {
     mBounds = box;
+    refreshNode();
     return;
   }
   // The box as an unrotated oriented box, carried by the current matrix.
@@ -302,6 +308,55 @@ void uScrollCollisionGeometry::updateBounds() {
   }
   mBounds.minpos = {centre[0] - extent[0], centre[1] - extent[1], centre[2] - extent[2]};
   mBounds.maxpos = {centre[0] + extent[0], centre[1] + extent[1], centre[2] + extent[2]};
+  refreshNode();
+}
+
+void uScrollCollisionGeometry::refreshNode() {
+  sCollision::Node* node = mpNode;
+  if (!node) return;
+  const u32 n = getGeometryInfoNum();
+  if (node->getGeometryNum() != n) {
+    node->clearGeometry();
+    for (u32 i = 0; i < n; ++i) {
+      const cGeometryInfo* record = info(i);
+      node->addGeometryEx(nullptr, record ? record->mAttribute.Attribute : kDefaultAttribute, i, nullptr, 0, false);
+    }
+  }
+  const KxMatrix* m = mScrMatrix.hasMatrix() ? mScrMatrix.getMatrix(0) : nullptr;
+  for (u32 i = 0; i < node->getGeometryNum(); ++i) {
+    nCollision::cGeometry* element = node->getElement(i);
+    if (!element) continue;
+    const cGeometryInfo* record = info(i);
+    const KxGeometry* shape = record ? record->getGeometry() : nullptr;
+    // A record without a shape, or one switched off, offers nothing.
+    element->setActive(shape && record->isActive());
+    if (auto* expansion = kxCast<nCollision::cGeometryExpansion>(element))
+      expansion->Attribute = record ? record->mAttribute.Attribute : kDefaultAttribute;
+    if (!shape) continue;
+    // A box cannot turn with the matrix: it is carried as an oriented box.
+    KxGeomOBB turned;
+    if (m && shape->getType() == KX_GEOM_AABB) {
+      const KxAABB& b = static_cast<const KxGeomAABB*>(shape)->mAABB;
+      turned.mOBB.coord = KxMatrix::IDENTITY;
+      turned.mOBB.coord.m[3][0] = (b.minpos.x + b.maxpos.x) * 0.5f;
+      turned.mOBB.coord.m[3][1] = (b.minpos.y + b.maxpos.y) * 0.5f;
+      turned.mOBB.coord.m[3][2] = (b.minpos.z + b.maxpos.z) * 0.5f;
+      turned.mOBB.extent = (b.maxpos - b.minpos) * 0.5f;
+      shape = &turned;
+    }
+    KxGeometry* world = element->getGeometry();
+    if (!world || world->getType() != shape->getType()) {
+      element->setGeometry(const_cast<KxGeometry*>(shape), nCollision::cGeometry::SET_COPY);
+      world = element->getGeometry();
+      if (!world) {
+        element->setActive(false);
+        continue;
+      }
+    }
+    if (m) world->transform(shape, *m);
+    else world->copy(shape);
+  }
+  node->updateBoundingAABB();
 }
 
 void uScrollCollisionGeometry::reserveMatrix(const KxMatrix& matrix, bool reset) {

@@ -132,6 +132,9 @@ class uScrollCollisionGeometry : public uScrollCollision {
   void update();
 
   sCollision::SbcObject::cRegisterInfo* getRegisterInfo() const { return mpRegisterInfo; }
+  // The shapes in world space as the queries' node walk reads them: element
+  // i is record i, refreshed with the bounds. Null when it could not be made.
+  sCollision::Node* getNode() const { return mpNode; }
 
   KxObject* mpPlusData = nullptr;
   KxMatrix mReserveMatrix = KxMatrix::IDENTITY;
@@ -148,6 +151,7 @@ class uScrollCollisionGeometry : public uScrollCollision {
  private:
   void withdraw();
   void autoSync();
+  void refreshNode();
   cGeometryInfo* info(u32 index) const {
     return index < mColliderGeometryArray.length() ? kxCast<cGeometryInfo>(mColliderGeometryArray.get(index))
                                                    : nullptr;
@@ -163,6 +167,7 @@ class uScrollCollisionGeometry : public uScrollCollision {
   cUnitRef<cUnit> mpOwner;
   KxArray mColliderGeometryArray;
   sCollision::SbcObject::cRegisterInfo* mpRegisterInfo = nullptr;
+  sCollision::Node* mpNode = nullptr;
   KxAABB mBounds{};
   nCollision::cScrCommonFilter mFilter;
   nCollision::cScrCollisionMoveMatrix mScrMatrix;

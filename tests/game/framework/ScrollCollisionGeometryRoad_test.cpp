@@ -1,9 +1,10 @@
 // The geometry collision units on the game's main system with the bundle's
 // figure: a unit with a box and a capsule follows the stepping figure by
 // auto sync, moving between its group's moving and static trees with its
-// bounds on the figure, and a sphere cast stops on its capsule naming the
-// unit and the item; the group model turns the bundle's "geog" sample into
-// one geometry-model unit per geometry and drives them in its passes.
+// bounds on the figure, and a sphere cast and a segment cast stop on its
+// capsule naming the unit and the item; the group model turns the bundle's
+// "geog" sample into one geometry-model unit per geometry and drives them in
+// its passes.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -88,6 +89,15 @@ TEST_F(ScrollCollisionGeometryRoad, AUnitFollowsTheSteppingFigureAndACastStopsOn
       EXPECT_EQ(hit.mpGeometry, u) << at;
       EXPECT_EQ(hit.mGeometryItem, 1u) << at;
       EXPECT_EQ(hit.getAttribute(), 0x9u) << at;
+      // And the touch pick's segment cast, from above onto the capsule's top.
+      sCollision::TriangleInfo pick;
+      ASSERT_NE(sCollision::get()->traceLineSegment(KxLineSegment{{t.x, t.y + 5, t.z}, {t.x, t.y - 1, t.z}}, false,
+                                                    &pick, sCollision::Param::getDefault()),
+                0u)
+          << at;
+      EXPECT_NEAR(pick.mPos.y, t.y + 1.7f, 1e-3f) << at;
+      EXPECT_EQ(pick.mpGeometry, u) << at;
+      EXPECT_EQ(pick.mGeometryItem, 1u) << at;
       castDone = true;
     });
   }

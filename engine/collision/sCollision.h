@@ -258,7 +258,8 @@ class sCollision : public cSystem {
     class cRegisterInfo : public KxObject {
      public:
       enum : u8 { QUEUED = 1, WITHDRAWN = 2 };
-      u8 mRegistered = 0;
+      // Cleared by a kill on any thread while queries read it.
+      std::atomic<u8> mRegistered{0};
       uScrollCollisionGeometry* mpUnit = nullptr;
       cDynamicBVHCollision::Node* mpTreeLeaf = nullptr;
       s32 mTreeKind = -1;  // 0 static tree, 1 moving tree
@@ -281,7 +282,9 @@ class sCollision : public cSystem {
     // Any thread; the caller gives the record up. A second removal of one
     // record does nothing.
     void removeGeometry(cRegisterInfo* info);
-    bool isRegistered(const cRegisterInfo* info) const { return info && info->mRegistered; }
+    bool isRegistered(const cRegisterInfo* info) const {
+      return info && info->mRegistered.load(std::memory_order_acquire);
+    }
     // Re-files the unit's leaf by its moving state, group and bounds.
     void updateGeometry(cRegisterInfo* info);
     // The collision frame's step: registrations, removals, then every unit's update.

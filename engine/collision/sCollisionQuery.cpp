@@ -143,7 +143,7 @@ bool sCollision::leafGeometryNode(const KxGeometry* shape, void* object, void* a
   auto* p = static_cast<TraverseParam*>(arg);
   const auto* info = static_cast<const SbcObject::cRegisterInfo*>(object);
   // A removal clears the flag at once; the leaf stays until the frame's end.
-  if (!info || !info->mRegistered || !info->mpUnit) return false;
+  if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return false;
   const uScrollCollisionGeometry* unit = info->mpUnit;
   const Param& q = *p->mpParam;
   if (!(q.mQueryFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;

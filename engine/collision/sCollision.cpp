@@ -503,18 +503,22 @@ sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::registGeometry(uScr
 
 void sCollision::SbcObject::removeGeometry(cRegisterInfo* info) {
   if (!info) return;
-  if (!info->mRegistered) {
+  if (!info->mRegistered.load(std::memory_order_acquire)) {
     // Not flushed yet: the flush deletes the record instead of reading its unit.
     u8 queued = cRegisterInfo::QUEUED;
     info->mPending.compare_exchange_strong(queued, cRegisterInfo::WITHDRAWN, std::memory_order_acq_rel);
     return;
   }
-  info->mRegistered = 0;
+  info->mRegistered.store(0, std::memory_order_release);
   const u32 slot = getThreadSlot() % kThreadSlotNum;
   const bool locks = slotLocks(slot);
   if (locks) nativeMutexLock(&mPendingMutex[slot]);
-  if (mRemovePending[slot].push(info)) mRemovePendingNum.fetch_add(1, std::memory_order_release);
-  else info->mRegistered = 1;  // kept: a removal the list cannot take is tried again later
+  if (mRemovePending[slot].push(info)) {
+    mRemovePendingNum.fetch_add(1, std::memory_order_release);
+  } else {
+    // Kept: a removal the list cannot take is tried again later.
+    info->mRegistered.store(1, std::memory_order_release);
+  }
   if (locks) nativeMutexUnlock(&mPendingMutex[slot]);
 }
 
@@ -537,7 +541,7 @@ void sCollision::SbcObject::removeLeaf(cRegisterInfo* info) {
 }
 
 void sCollision::SbcObject::updateGeometry(cRegisterInfo* info) {
-  if (!info || !info->mRegistered || !info->mpUnit) return;
+  if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return;
   uScrollCollisionGeometry* unit = info->mpUnit;
   const s32 kind = isMoving(*unit) ? 1 : 0;
   const s32 group = s32(unit->getFilterGroupIndex() % kGroupNum);
@@ -567,7 +571,7 @@ void sCollision::SbcObject::flushRegistrations() {
         delete info;
         continue;
       }
-      info->mRegistered = 1;
+      info->mRegistered.store(1, std::memory_order_release);
       info->mpUnit->updateBounds();
       insertLeaf(info, isMoving(*info->mpUnit) ? 1 : 0);
     }
@@ -609,7 +613,7 @@ void sCollision::SbcObject::flush() {
   // A unit's update may kill it: its removal waits in a list, not here.
   for (u32 i = 0; i < mRegistList.length(); ++i) {
     cRegisterInfo* info = getRegistInfo(i);
-    if (!info->mRegistered) continue;
+    if (!info->mRegistered.load(std::memory_order_acquire)) continue;
     // A clear-all took the leaf; the unit is filed again.
     if (!info->mpTreeLeaf) {
       info->mpUnit->updateBounds();
@@ -623,7 +627,7 @@ void sCollision::SbcObject::flush() {
 void sCollision::SbcObject::setPositionAll(const KxVector3& position) {
   for (u32 i = 0; i < mRegistList.length(); ++i) {
     cRegisterInfo* info = getRegistInfo(i);
-    if (!info->mRegistered) continue;
+    if (!info->mRegistered.load(std::memory_order_acquire)) continue;
     uScrollCollisionGeometry* unit = info->mpUnit;
     const nCollision::cScrCollisionMoveMatrix& move = unit->getMoveMatrix();
     const KxMatrix current = withTranslation(move.hasMatrix() ? *move.getMatrix(0) : KxMatrix::IDENTITY, position);
@@ -781,6 +785,11 @@ u32 sCollision::SbcInfo::getAttribute() const {
   if (mpGeometry) return getGeometryAttribute();
   if (hasMeshTriangle()) return getMeshAttribute();
   return 0x3fffffff;
+}
+
+u32 sCollision::SbcInfo::getGeometryAttribute() const {
+  const auto* block = mpGeometry ? mpGeometry->getGeometryAttribute(mGeometryItem) : nullptr;
+  return block ? block->Attribute : 0x3fffffff;
 }
 
 bool sCollision::SbcInfo::setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot) {

@@ -258,7 +258,8 @@ class sCollision : public cSystem {
     class cRegisterInfo : public KxObject {
      public:
       enum : u8 { QUEUED = 1, WITHDRAWN = 2 };
-      u8 mRegistered = 0;
+      // Cleared by a kill on any thread while queries read it.
+      std::atomic<u8> mRegistered{0};
       uScrollCollisionGeometry* mpUnit = nullptr;
       cDynamicBVHCollision::Node* mpTreeLeaf = nullptr;
       s32 mTreeKind = -1;  // 0 static tree, 1 moving tree
@@ -281,7 +282,9 @@ class sCollision : public cSystem {
     // Any thread; the caller gives the record up. A second removal of one
     // record does nothing.
     void removeGeometry(cRegisterInfo* info);
-    bool isRegistered(const cRegisterInfo* info) const { return info && info->mRegistered; }
+    bool isRegistered(const cRegisterInfo* info) const {
+      return info && info->mRegistered.load(std::memory_order_acquire);
+    }
     // Re-files the unit's leaf by its moving state, group and bounds.
     void updateGeometry(cRegisterInfo* info);
     // The collision frame's step: registrations, removals, then every unit's update.
@@ -599,9 +602,9 @@ class sCollision : public cSystem {
     // for a null unit.
     bool setGeometry(const uScrollCollisionGeometry* unit, u32 slot, u32 prevSlot);
     void setGeometryItem(u32 item) { mGeometryItem = item; }
-    // The unit keeps no per-item attribute blocks yet: every item reads as
-    // having none.
-    u32 getGeometryAttribute() const { return 0x3fffffff; }
+    // The attribute word of item mGeometryItem of the unit; 0x3fffffff
+    // without a unit or for an item past its records.
+    u32 getGeometryAttribute() const;
     // A deformable mesh's triangle; the matrices are the caller's to set.
     // False, with the record reset, for numbers outside the mesh.
     bool setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16 sub, u32 triangle);
@@ -1250,6 +1253,7 @@ class sCollision : public cSystem {
                     bool (sCollision::*leaf)(const KxGeometry*, void*, void*));
   bool leafSbcWhole(const KxGeometry* shape, void* object, void* param);
   bool leafSbcObject(const KxGeometry* shape, void* object, void* param);
+  bool leafGeometryNode(const KxGeometry* shape, void* object, void* param);
   bool leafSbcPart(const KxGeometry* shape, void* object, void* param);
   bool leafSkinMesh(const KxGeometry* shape, void* object, void* param);
   s32 onSkinTriangle(void* param, u32 leaf, void* node);

@@ -11,6 +11,7 @@
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/geometry/KxCollisionGjk.h"
 #include "engine/geometry/KxGeomDistance.h"
@@ -122,9 +123,39 @@ u32 sCollision::traverseSbcParts(TraverseParam* p) {
   return traverseTrees(p, cSbcArrayBP::TREE_PARTS_STATIC, cSbcArrayBP::TREE_PARTS_MOVING, &sCollision::leafSbcPart);
 }
 
-// The collision-object table files geometry units, which carry no node yet:
-// the route finds nothing. Callers reach nodes through traverseNodeGeometries.
-u32 sCollision::traverseNodes(TraverseParam*) { return 0; }
+// The collision-object table files geometry units; each offers its shapes
+// as a node in world space, static tree first.
+u32 sCollision::traverseNodes(TraverseParam* p) {
+  if (!p->callback().testNodeGeometry) return 0;
+  const u32 mask = p->mpParam->mGroupMask;
+  const KxGeometry* shape = p->broadShape();
+  p->mResult = 0;
+  for (u32 g = 0; g < kGroupNum; ++g) {
+    if (!(mask & (1u << g))) continue;
+    for (const bool moving : {false, true}) {
+      const cDynamicBVHCollision& tree = moving ? mSbcObject.getMovingTree(g) : mSbcObject.getStaticTree(g);
+      if (tree.hasLeaf()) tree.traverse(shape, this, &sCollision::leafGeometryNode, p, false, s32(p->mSlot));
+    }
+  }
+  return p->mResult;
+}
+
+bool sCollision::leafGeometryNode(const KxGeometry* shape, void* object, void* arg) {
+  auto* p = static_cast<TraverseParam*>(arg);
+  const auto* info = static_cast<const SbcObject::cRegisterInfo*>(object);
+  // A removal clears the flag at once; the leaf stays until the frame's end.
+  if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return false;
+  const uScrollCollisionGeometry* unit = info->mpUnit;
+  const Param& q = *p->mpParam;
+  if (!(q.mQueryFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!unit->isFilterHit(q.mTypeMask, q.mGroupMask)) return false;
+  if (q.mpExcludeOwner && unit->getOwner() == q.mpExcludeOwner) return false;
+  Node* node = unit->getNode();
+  if (!node) return false;
+  const u32 r = (this->*p->callback().testNodeGeometry)(shape, p, node);
+  p->mResult |= r;
+  return r != 0;
+}
 
 // ---- skinned meshes ----
 
@@ -214,6 +245,8 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
   SbcInfo candidate;
   candidate.reset();
   candidate.mpNode = node;
+  // A geometry unit's node: its records are the items.
+  candidate.mpGeometry = kxCast<uScrollCollisionGeometry>(node->Owner);
   candidate.mHasTransform = 0;
   candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
   candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
@@ -235,6 +268,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
     const u32 attribute = expansion ? expansion->Attribute : node->Attribute;
     if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
     candidate.mNodeGeometryIndex = i;
+    candidate.mGeometryItem = i;
     candidate.mpAttr = nullptr;
     if (!askTriangleFilter(p, candidate, nullptr)) continue;
     if (local && !local->isHit(element->GeometryAABB)) continue;

@@ -2,10 +2,21 @@
 
 #include "engine/collision/cScrGeometryParam.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/geometry/KxGeometry.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/uModel.h"
 
 KX_DEFINE_DTI(uScrollCollisionGeometryModel, uScrollCollision, 0);
+
+namespace {
+
+// The world copy on the joints, else the shape as the resource gives it.
+const KxGeometry* worldShape(const uGeometry2& geometry, u32 index) {
+  const KxGeometry* world = geometry.getGeometryArray().getElementAttachGeometry(index);
+  return world ? world : geometry.getGeometryShape(index);
+}
+
+}  // namespace
 
 uScrollCollisionGeometryModel::~uScrollCollisionGeometryModel() {
   // The scroll unit follows this one: without it, it ends.
@@ -58,9 +69,8 @@ void uScrollCollisionGeometryModel::setDrawOn(bool on) {
 }
 
 u32 uScrollCollisionGeometryModel::getShapeNum() const {
-  // The scroll unit keeps no shape list yet: its source's count stands in.
-  const uGeometry2* unit = mpScrUnit.get() ? getGeometryUnit() : nullptr;
-  return unit ? unit->getGeometryNum() : 0;
+  const uScrollCollisionGeometry* scr = mpScrUnit.get();
+  return scr ? scr->getGeometryInfoNum() : 0;
 }
 
 void uScrollCollisionGeometryModel::setOwnerObject(KxObject* object) { setOwnerModel(kxCast<uModel>(object)); }
@@ -126,12 +136,32 @@ void uScrollCollisionGeometryModel::rebuild() {
       return;
     }
     mpScrUnit = scr;
+    // The scroll unit ends with this one.
+    scr->setOwner(this);
   }
   if (auto* group = kxCast<nCollision::cScrGeometryGroupParam>(geometry->getArrayParam()))
     scr->getFilter().copyFilter(group->mFilter);
-  // The per-shape entries (sizes, attributes) wait for the scroll unit's
-  // shape list; the reset below is what it has.
+  // One record per geometry; a count past the unit's limit keeps the old list.
+  scr->setGeometryInfoNum(geometry->getGeometryNum());
+  for (u32 i = 0; i < geometry->getGeometryNum(); ++i) {
+    uScrollCollisionGeometry::cGeometryInfo* entry = scr->editGeometryInfo(i);
+    if (!entry) break;
+    if (const KxGeometry* shape = worldShape(*geometry, i)) entry->setGeometry(shape);
+    if (auto* param = kxCast<nCollision::cScrGeometryParam>(geometry->getGeometryParam(i))) {
+      entry->mAttribute.Attribute = param->mAttribute;
+      for (u32 w = 0; w < 4; ++w) entry->mAttribute.UserAttr[w] = param->mUserAttribute[w];
+    }
+  }
   scr->reserveMatrix(KxMatrix::IDENTITY, true);
+}
+
+// The shapes are in world space: each frame's are copied into the records.
+void uScrollCollisionGeometryModel::sendShapes(const uGeometry2& geometry, uScrollCollisionGeometry& scr) {
+  for (u32 i = 0; i < geometry.getGeometryNum(); ++i) {
+    uScrollCollisionGeometry::cGeometryInfo* entry = scr.editGeometryInfo(i);
+    if (!entry) break;
+    if (const KxGeometry* shape = worldShape(geometry, i)) entry->setGeometry(shape);
+  }
 }
 
 void uScrollCollisionGeometryModel::move() {
@@ -145,7 +175,10 @@ void uScrollCollisionGeometryModel::move() {
       kill();
       return;
     }
-    if (uScrollCollisionGeometry* scr = mpScrUnit.get()) scr->setMove(geometry->isActive());
+    if (uScrollCollisionGeometry* scr = mpScrUnit.get()) {
+      scr->setMove(geometry->isActive());
+      if (geometry->isActive()) sendShapes(*geometry, *scr);
+    }
     return;
   }
   // An emptied reference is an owner gone.

@@ -47,6 +47,7 @@ class uScrollCollisionGeometryModel : public uScrollCollision {
 
  private:
   void deleteGeometryUnit();
+  static void sendShapes(const uGeometry2& geometry, uScrollCollisionGeometry& scr);
   cResource* getResourceObject() const { return mpResource; }
   void setResourceObject(cResource* resource) { setResource(kxCast<rGeometry2>(resource)); }
   KxObject* getOwnerObject() const { return mpOwnerModel.get(); }

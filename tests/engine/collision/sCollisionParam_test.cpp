@@ -320,6 +320,15 @@ TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
   EXPECT_EQ(hit.mpWorldMatrix, unit.getMoveMatrix().getMatrix(0)) << "the unit's own matrix";
   EXPECT_EQ(hit.mpPrevInvWorldMatrix, unit.getMoveMatrix().getInvMatrix(2));
   EXPECT_EQ(hit.mGeometryItem, 2u);
+  // The item's own attribute word; an item past the records has none.
+  EXPECT_EQ(hit.getAttribute(), 0x3FFFFFFFu);
+  ASSERT_TRUE(unit.setGeometryInfoNum(3));
+  unit.editGeometryInfo(2)->mAttribute.Attribute = 0x24;
+  unit.editGeometryInfo(0)->mAttribute.Attribute = 0x11;
+  EXPECT_EQ(hit.getAttribute(), 0x24u);
+  hit.setGeometryItem(0);
+  EXPECT_EQ(hit.getGeometryAttribute(), 0x11u);
+  hit.setGeometryItem(2);
 
   // A rebuild keeps the unit; a null unit names nothing.
   SbcInfo kept;

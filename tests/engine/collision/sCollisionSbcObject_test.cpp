@@ -11,6 +11,7 @@
 
 #include "engine/collision/sCollision.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/geometry/KxGeometry.h"
 #include "tests/engine/collision/CollisionTestMatrix.h"
 
 namespace {
@@ -28,7 +29,9 @@ class GeometryRegistry : public ::testing::Test {
   }
   uScrollCollisionGeometry* unit(const KxAABB& box = {{-1, -1, -1}, {1, 1, 1}}) {
     mUnits.push_back(std::make_unique<uScrollCollisionGeometry>());
-    mUnits.back()->setLocalBounds(box);
+    KxGeomAABB shape;
+    shape.mAABB = box;
+    mUnits.back()->editGeometryInfo(0)->setGeometry(&shape);
     mUnits.back()->setup();
     return mUnits.back().get();
   }

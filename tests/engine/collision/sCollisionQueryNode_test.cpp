@@ -1,0 +1,143 @@
+// The queries' node route over the geometry collision units: a segment cast
+// and a sphere cast hit a unit's shapes and name the unit and the item, the
+// gather lists them, and the filters of the query and the unit keep them out.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/geometry/KxGeometry.h"
+#include "tests/engine/collision/CollisionTestMatrix.h"
+
+namespace {
+
+using kxtest::translation;
+using Param = sCollision::Param;
+
+class GeometryNodeRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mpSystem = std::make_unique<sCollision>();
+    mpUnit = std::make_unique<uScrollCollisionGeometry>();
+    // Item 0 a unit box, item 1 an upright capsule above it.
+    ASSERT_TRUE(mpUnit->setGeometryInfoNum(2));
+    KxGeomAABB box;
+    box.mAABB = {{0, 0, 0}, {1, 1, 1}};
+    mpUnit->editGeometryInfo(0)->setGeometry(&box);
+    mpUnit->editGeometryInfo(0)->mAttribute.Attribute = 0x21;
+    KxGeomCapsule capsule;
+    capsule.mCapsule = {{0.5f, 3, 0.5f}, {0.5f, 5, 0.5f}, 0.5f};
+    mpUnit->editGeometryInfo(1)->setGeometry(&capsule);
+    mpUnit->editGeometryInfo(1)->mAttribute.Attribute = 0x42;
+    mpUnit->reserveMatrix(translation(10, 0, 0), true);
+    mpUnit->setup();
+    frame();
+  }
+  void TearDown() override {
+    mpUnit.reset();
+    mpSystem.reset();
+  }
+  void frame() {
+    mpSystem->beginFrame();
+    mpSystem->update();
+    mpSystem->endFrame();
+  }
+  u32 castDown(f32 x, f32 z, sCollision::TriangleInfo* out, const Param& param = Param::getDefault()) {
+    return mpSystem->traceLineSegment(KxLineSegment{{x, 10, z}, {x, -10, z}}, false, out, param);
+  }
+
+  std::unique_ptr<sCollision> mpSystem;
+  std::unique_ptr<uScrollCollisionGeometry> mpUnit;
+};
+
+TEST_F(GeometryNodeRoute, ASegmentHitsTheTopShapeAndNamesTheUnitAndItem) {
+  sCollision::TriangleInfo out;
+  ASSERT_NE(castDown(10.5f, 0.5f, &out), 0u);
+  EXPECT_NEAR(out.mPos.y, 5.5f, 1e-3f) << "the capsule's top, carried by the unit's matrix";
+  EXPECT_EQ(out.mpGeometry, mpUnit.get());
+  EXPECT_EQ(out.mGeometryItem, 1u);
+  EXPECT_EQ(out.mpNode, mpUnit->getNode());
+  EXPECT_EQ(out.getAttribute(), 0x42u);
+  // Beside the capsule only the box lies under the segment.
+  sCollision::TriangleInfo low;
+  ASSERT_NE(castDown(10.95f, 0.05f, &low), 0u);
+  EXPECT_EQ(low.mGeometryItem, 0u);
+  EXPECT_NEAR(low.mPos.y, 1.0f, 1e-3f);
+  EXPECT_EQ(low.getAttribute(), 0x21u);
+  sCollision::TriangleInfo none;
+  EXPECT_EQ(castDown(0.5f, 0.5f, &none), 0u) << "the shapes' local place is empty";
+}
+
+TEST_F(GeometryNodeRoute, ASphereCastStopsOnTheCapsule) {
+  KxVector3 end{10.5f, 4, 5};
+  sCollision::TriangleInfo out;
+  ASSERT_NE(mpSystem->castSphere(&end, {10.5f, 4, -5}, {0, 0, 0, 0.5f}, &out), 0u);
+  EXPECT_LT(end.z, 0.0f) << "stopped before the capsule's axis";
+  EXPECT_EQ(out.mpGeometry, mpUnit.get());
+  EXPECT_EQ(out.mGeometryItem, 1u);
+}
+
+TEST_F(GeometryNodeRoute, TheGatherListsTheTouchedShapes) {
+  KxGeomSphere query;
+  query.mSphere = {10.5f, 0.5f, 0.5f, 0.3f};
+  sCollision::HitList list;
+  ASSERT_EQ(mpSystem->collectCandidates(&query, &list, Param::getDefault()), 1u);
+  const auto* record = reinterpret_cast<const sCollision::HitRecord*>(list.mpRecord);
+  EXPECT_EQ(record->mKind, 1u);
+  EXPECT_EQ(record->mpNode, mpUnit->getNode());
+  EXPECT_EQ(record->mNodeGeometryIndex, 0u);
+}
+
+// Each row keeps the unit out of a cast that hits it with the defaults.
+TEST_F(GeometryNodeRoute, TheFiltersKeepTheUnitOut) {
+  struct Case {
+    const char* what;
+    void (*change)(Param&, uScrollCollisionGeometry&);
+  } cases[] = {
+      {"type mask", [](Param& q, uScrollCollisionGeometry& u) {
+         u.getFilter().mScrType = 0x80000000u;
+         q.mTypeMask = 0x7fffffff;
+       }},
+      {"group mask", [](Param& q, uScrollCollisionGeometry&) { q.mGroupMask = 2; }},
+      {"no node flag", [](Param& q, uScrollCollisionGeometry&) { q.mQueryFlags &= ~u32(Param::QUERY_NODE); }},
+      {"nodes off", [](Param& q, uScrollCollisionGeometry&) { q.mUseNodes = 0; }},
+      {"no static flag", [](Param& q, uScrollCollisionGeometry&) { q.mQueryFlags &= ~u32(Param::QUERY_STATIC); }},
+      {"excluded node", [](Param& q, uScrollCollisionGeometry& u) {
+         q.mExcludeKind = Param::EXCLUDE_NODE;
+         q.mpExclude = u.getNode();
+       }},
+      {"attribute", [](Param& q, uScrollCollisionGeometry&) { q.mAttrFilter = 0x100; }},
+      {"record off", [](Param&, uScrollCollisionGeometry& u) {
+         u.editGeometryInfo(1)->setActive(false);
+         u.update();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Param q;
+    q.copy(Param::getDefault());
+    c.change(q, *mpUnit);
+    sCollision::TriangleInfo out;
+    EXPECT_EQ(castDown(10.5f, 0.5f, &out, q) != 0 && out.mGeometryItem == 1 && out.mpGeometry, false);
+    // Back to the first state.
+    mpUnit->getFilter().mScrType = 0xffffffff;
+    mpUnit->editGeometryInfo(1)->setActive(true);
+    mpUnit->update();
+    ASSERT_NE(castDown(10.5f, 0.5f, &out), 0u);
+  }
+}
+
+// A kill takes the unit out of the queries at once, before its leaf goes.
+TEST_F(GeometryNodeRoute, AKilledUnitIsNotHit) {
+  mpSystem->beginFrame();
+  mpSystem->update();
+  mpUnit->kill();
+  sCollision::TriangleInfo out;
+  EXPECT_EQ(castDown(10.5f, 0.5f, &out), 0u);
+  mpSystem->endFrame();
+  EXPECT_EQ(castDown(10.5f, 0.5f, &out), 0u);
+}
+
+}  // namespace

@@ -211,6 +211,70 @@ TEST_F(SubPanelInvestigationStates, TalkReportsTheDecidedTopicAndBacksToTheMenu)
   });
 }
 
+// The present part without a label opens the court record's investigation
+// present view on the item chosen last time; a present copies the chosen
+// item into the scenario and raises 0x2000; back returns to the menu.
+TEST_F(SubPanelInvestigationStates, ThePresentOpensOnTheItemChosenLastTime) {
+  h.onGame([] {
+    for (u32 id = 1; id <= 4; ++id) sce()->mEvidenceList.push(id);
+  });
+  openMenu(D::PART_PRESENT);
+  h.onGame([] { sce()->mPresentSelect = 2; });
+  h.pressPad(0);
+  ASSERT_TRUE(until([] { return waiting(11); }, 120));
+  h.onGame([] {
+    EXPECT_EQ(sce()->mPresentSelect, 0) << "the menu starts the present on the first item";
+    EXPECT_EQ(kxtest::courtFile()->getMode(), 4);
+    EXPECT_EQ(kxtest::courtFile()->getSelectItem(), 0);
+    EXPECT_NE(sce()->mSceFlag2 & (1u << 6), 0u);
+  });
+  h.onGame([] {
+    kxtest::courtFile()->mSelectItem = 3;
+    kxtest::courtFile()->mSelectKind = 0;
+    kxtest::courtFile()->mSelectId = 4;
+    kxtest::courtFile()->setSelectIOS(true);
+  });
+  h.frame();
+  tapWhenReady(1);
+  events[0] = 0;
+  ASSERT_TRUE(gather([] { return ctrl()->mLocalRno == 100; }, 120));
+  h.frame();
+  EXPECT_NE(events[0] & 0x2000, 0u);
+  h.onGame([] {
+    EXPECT_EQ(sce()->mDetectivePresent[0], 0);
+    EXPECT_EQ(sce()->mDetectivePresent[1], 4);
+    EXPECT_EQ(sce()->mDetectivePresent[2], 3);
+    EXPECT_EQ(sce()->mPresentSelect, 3);
+    EXPECT_EQ(sce()->mSceFlag2 & (1u << 6), 0u);
+  });
+  // Asked for again, the view opens on the item presented.
+  backToReading();
+  ask(11);
+  ASSERT_TRUE(until([] { return waiting(11); }, 120));
+  h.onGame([] { EXPECT_EQ(kxtest::courtFile()->getSelectItem(), 3); });
+  tapWhenReady(4);
+  ASSERT_TRUE(until([] { return waiting(9); }, 120));
+}
+
+// Pointing out (15): the investigation GUI's decision raises 0x400 at once;
+// the court-record button leaves for state 5 with the GUI suspended.
+TEST_F(SubPanelInvestigationStates, PointingOutReportsTheDecisionAndLeavesForTheRecord) {
+  ask(15);
+  ASSERT_TRUE(until([] { return waiting(15); }, 120));
+  h.onGame([] { inv()->mIsDecided = 1; });
+  events[0] = 0;
+  ASSERT_TRUE(gather([] { return ctrl()->mLocalRno == 1; }, 10));
+  h.frame();
+  EXPECT_NE(events[0] & 0x400, 0u);
+  backToReading();
+  h.onGame([] { inv()->mIsDecided = 0; });
+  ask(15);
+  ASSERT_TRUE(until([] { return waiting(15); }, 120));
+  tapWhenReady(3);
+  ASSERT_TRUE(until([] { return ctrl()->mState == 5; }, 120));
+  h.onGame([] { EXPECT_TRUE(inv()->mSuspended); });
+}
+
 // ---- examining ----
 
 class SubPanelExamineState : public SubPanelInvestigationStates {

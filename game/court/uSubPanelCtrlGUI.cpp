@@ -2325,6 +2325,9 @@ void uSubPanelCtrlGUI::decideDetecPart(s32 part) {
       // opens again rather than ending the game.
       nativeDebugPrintf(KX_DEBUG_ERROR, "不正な探偵パートボタンが選択されました。\n");
       if (uSubPanelDetecGUI* p = getDetecGUI()) p->setMode(uSubPanelDetecGUI::MODE_WAIT);
+      // Still in the menu: its mode bits stand.
+      setMode(MODE_MENU, true);
+      setMode2(MODE2_PANEL_OPERABLE, true);
       mLocalRno = 0;
       return;
   }

@@ -167,6 +167,7 @@ TEST_F(SubPanelInvestigationStates, APartOffTheFourReopensTheMenu) {
       EXPECT_EQ(ctrl()->mState, 9);
       EXPECT_EQ(ctrl()->mLocalRno, 0u);
       EXPECT_EQ(detec()->mState, D::MODE_WAIT);
+      EXPECT_NE(sce()->mSceFlag & (1u << 8), 0u) << "still in the menu";
     });
     backToReading();
   }

@@ -20,6 +20,7 @@
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/investigation/uSubPanelDetecGUI.h"
 #include "game/investigation/uSubPanelTopicGUI.h"
@@ -210,6 +211,33 @@ TEST_F(SubPanelInvestigationStates, TalkReportsTheDecidedTopicAndBacksToTheMenu)
     EXPECT_EQ(topics()->getTopicLabel(), 101);
     EXPECT_EQ(sce()->mSceFlag & (1u << 9), 0u);
   });
+}
+
+// Move without a label: the destination decided on the move panel raises
+// 0x8000 once the panel has played its decide.
+TEST_F(SubPanelInvestigationStates, MoveReportsTheDecidedDestination) {
+  h.onGame([] {
+    sScenario* s = sce();
+    for (auto& v : s->mDetectiveValue) v = {};
+    s->mDetectiveValue[0] = {1, 0, 10};
+    s->mDetectiveValue[1] = {1, 1, 11};
+    s->getScene()->mLayoutNo = 0;
+  });
+  openMenu(D::PART_MOVE);
+  h.pressPad(0);
+  ASSERT_TRUE(until([] {
+    return waiting(14) && ctrl()->getDetecMoveGUI()->mState == uIOSSubPanelDetecMoveGUI::MODE_WAIT;
+  }, 120));
+  h.frame();
+  h.pressPad(12);
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([] { return ctrl()->getDetecMoveGUI()->mCursor; }), 1);
+  events[0] = 0;
+  h.pressPad(0);
+  ASSERT_TRUE(gather([] { return ctrl()->mLocalRno == 11; }, 120));
+  h.frame();
+  EXPECT_NE(events[0] & 0x8000, 0u);
+  h.onGame([] { EXPECT_EQ(ctrl()->getDetecMoveGUI()->getChosenPlace()->mValue, 11); });
 }
 
 // The present part without a label opens the court record's investigation

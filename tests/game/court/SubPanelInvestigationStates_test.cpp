@@ -18,6 +18,7 @@
 #include "game/court/cSubPanelButton.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
@@ -211,6 +212,39 @@ TEST_F(SubPanelInvestigationStates, TalkReportsTheDecidedTopicAndBacksToTheMenu)
     EXPECT_EQ(topics()->getTopicLabel(), 101);
     EXPECT_EQ(sce()->mSceFlag & (1u << 9), 0u);
   });
+}
+
+// Insight from talk: button 9 raises 0x1000000, and the talk state leaves
+// for state 0 with the insight look: sound 2/14, the background towards
+// black over 5 frames, button 9 playing its decide.
+TEST_F(SubPanelInvestigationStates, InsightLeavesTalkWithItsOwnLook) {
+  h.onGame([] {
+    sce()->mSceFlag |= sScenario::SCE_FLAG_INSIGHT_ANYWHERE;
+    sce()->mTopic[0] = {};
+    sce()->setTopic(0, 8, 100);
+    sce()->getScene()->mBgNo = 0;
+  });
+  openMenu(D::PART_TALK);
+  h.pressPad(0);
+  ASSERT_TRUE(until([] { return waiting(10); }, 120));
+  const size_t seen = h.pages().back().sounds.size();
+  tapWhenReady(9);
+  events[0] = 0;
+  ASSERT_TRUE(gather([] { return ctrl()->mStateProc == C::PROC_OUT && ctrl()->mLocalRno == 1; }, 30));
+  EXPECT_NE(events[0] & 0x1000000, 0u);
+  h.onGame([] {
+    EXPECT_NE(sce()->mSceFlag & (1u << 19), 0u) << "the insight mode bit";
+    EXPECT_GE(button(9)->mProc, cSubPanelButton::PROC_DECIDE) << "its decide plays";
+    const uBgFader* bg = sAppFade::get()->mpBgFader.get();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->mEnd, KxVector4(0, 0, 0, 1));
+  });
+  u32 insightSounds = 0;
+  const auto& calls = h.pages().back().sounds;
+  for (size_t i = seen; i < calls.size(); ++i)
+    insightSounds += calls[i].op == "playSe" && calls[i].args[0] == 2 && calls[i].args[1] == 14;
+  EXPECT_EQ(insightSounds, 1u);
+  ASSERT_TRUE(until([] { return ctrl()->mState == 0; }, 120));
 }
 
 // Move without a label: the destination decided on the move panel raises

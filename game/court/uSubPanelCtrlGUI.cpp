@@ -34,6 +34,9 @@
 #include "game/script/aScenario.h"
 // The puzzle box states'.
 #include "game/investigation/uPuzzleBox.h"
+// The examine states'.
+#include "game/character/rLayoutParameter.h"
+#include "game/character/uScene.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -52,9 +55,8 @@ struct Row {
   R wait, in, out, waitInit, inInit, outInit;
   std::array<s32, C::ITEM_NUM> items;
 };
-// The states the court and reading screens run have their own routines;
-// the investigation states enter and leave through the generic pair and
-// wait for the script.
+// Most states enter and leave through the generic pair; those that wait
+// for the script stop at a step of their own.
 constexpr Row kRows[C::STATE_NUM] = {
     /*  0 */ {E, E, E, E, E, E, {}},
     /*  1 */ {&C::stateNormalWait, GI, GO, E, E, E, {1, 5, 9, 10}},
@@ -65,13 +67,13 @@ constexpr Row kRows[C::STATE_NUM] = {
     /*  6 */ {&C::stateCourtRecordPageWait, GI, &C::stateCourtRecordPageOut, E, &C::stateCourtRecordPageInInit, &C::stateCourtRecordPageOutInit, {4, 11}},
     /*  7 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14}},
     /*  8 */ {&C::stateCourtRecordOpenWait, &C::stateTestimonyPresentIn, GO, E, E, E, {4, 6, 21, 42, 9}},
-    /*  9 */ {E, GI, GO, E, E, E, {5, 9, 42, 12}},
-    /* 10 */ {E, GI, GO, E, E, E, {9, 42, 11, 13, 5, 16, 15}},
-    /* 11 */ {E, GI, GO, E, E, E, {4, 6, 11}},
-    /* 12 */ {E, GI, GO, E, E, E, {11, 5, 9, 42}},
-    /* 13 */ {E, GI, GO, E, E, E, {5, 9, 42}},
-    /* 14 */ {E, GI, GO, E, E, E, {18, 11}},
-    /* 15 */ {E, GI, GO, E, E, E, {5, 6, 9, 42}},
+    /*  9 */ {&C::stateDetecWait, GI, GO, &C::stateDetecWaitInit, &C::stateOperableInInit, E, {5, 9, 42, 12}},
+    /* 10 */ {&C::stateTalkWait, GI, &C::stateTalkOut, &C::stateTalkWaitInit, &C::stateOperableInInit, E, {9, 42, 11, 13, 5, 16, 15}},
+    /* 11 */ {&C::stateInvPresentWait, GI, GO, E, &C::stateOperableInInit, E, {4, 6, 11}},
+    /* 12 */ {&C::stateExamineWait, &C::stateExamineIn, GO, E, E, &C::stateExamineOutInit, {11, 5, 9, 42}},
+    /* 13 */ {&C::stateExamineWait, &C::stateExamineIn, GO, E, E, &C::stateExamineOutInit, {5, 9, 42}},
+    /* 14 */ {&C::stateMoveWait, GI, GO, E, &C::stateOperableInInit, E, {18, 11}},
+    /* 15 */ {&C::statePointOutWait, &C::statePointOutIn, GO, E, E, E, {5, 6, 9, 42}},
     /* 16 */ {&C::stateBackLogWait, &C::stateBackLogIn, &C::stateBackLogOut, E, &C::stateBackLogInInit, &C::stateBackLogOutInit, {3, 11}},
     /* 17 */ {E, GI, GO, E, &C::stateEvidenceAddInInit, E, {}},
     /* 18 */ {E, GI, GO, E, &C::stateEvidenceReplaceInInit, E, {}},
@@ -89,7 +91,7 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 30 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 31 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 32 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
-    /* 33 */ {E, GI, GO, E, E, E, {42, 9, 10, 5}},
+    /* 33 */ {&C::stateEvidenceWait, GI, GO, E, E, E, {42, 9, 10, 5}},
     /* 34 */ {&C::stateKokoroWait, GI, GO, E, &C::stateKokoroStartInInit, &C::stateKokoroStartOutInit, {17, 9, 42, 5}},
     /* 35 */ {&C::stateKokoroWait, GI, GO, E, E, E, {29, 9, 42, 5}},
     /* 36 */ {&C::stateKokoroSelectWait, GI, GO, E, &C::stateKokoroSelectInInit, &C::stateKokoroSelectOutInit, {27, 9, 42, 5}},
@@ -114,16 +116,16 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 55 */ {&C::statePuzzleBoxWait, GI, GO, E, E, E, {11}},
     /* 56 */ {&C::stateCourtRecordOpenWait, &C::stateTestimonyPresentIn, GO, E, E, E, {4, 6, 21, 10, 9, 20}},
     /* 57 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14, 20}},
-    /* 58 */ {E, GI, GO, E, E, E, {5, 6, 9, 42, 20}},
+    /* 58 */ {&C::statePointOutWait, &C::statePointOutIn, GO, E, E, E, {5, 6, 9, 42, 20}},
     /* 59 */ {&C::stateBackOnlyWait, GI, GO, E, E, E, {11}},
-    /* 60 */ {E, GI, GO, E, E, E, {9}},
+    /* 60 */ {&C::stateExamineWait, &C::stateExamineIn, GO, E, E, &C::stateExamineOutInit, {9}},
     /* 61 */ {&C::stateNormalWait, GI, GO, E, E, E, {1}},
     /* 62 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14, 20, 31}},
-    /* 63 */ {E, GI, GO, E, E, E, {6, 20, 31}},
+    /* 63 */ {&C::statePointOutWait, &C::statePointOutIn, GO, E, E, E, {6, 20, 31}},
     /* 64 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14}},
-    /* 65 */ {E, GI, GO, E, E, E, {}},
-    /* 66 */ {E, GI, GO, E, E, E, {9, 10}},
-    /* 67 */ {E, GI, GO, E, E, E, {6}},
+    /* 65 */ {&C::stateFingerprintWait, GI, GO, E, E, E, {}},
+    /* 66 */ {&C::stateEvidenceWait, GI, GO, E, E, E, {9, 10}},
+    /* 67 */ {&C::stateCollateWait, &C::stateTestimonyPresentIn, GO, E, E, E, {6}},
 };
 
 constexpr auto kStateTable = [] {
@@ -515,7 +517,7 @@ void uSubPanelCtrlGUI::showCourtRecord() {
       break;
     }
     case 11:
-      file->open(4, 0, 0, true);
+      file->open(4, 0, s ? s->mPresentSelect : 0, true);
       break;
     default:
       if (s && s->mSceMode == 1) {
@@ -1604,6 +1606,12 @@ bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
   if (!uSubPanelDetecGUI::checkState(in.sub(OFS_DETEC, uSubPanelDetecGUI::SAVE_SIZE))) return false;
   if (!uSubPanelTopicGUI::checkState(in.sub(OFS_TOPIC, uSubPanelTopicGUI::SAVE_SIZE))) return false;
   if (!uInvestigationGUI::checkState(in.sub(OFS_INVESTIGATION, uInvestigationGUI::SAVE_SIZE))) return false;
+  // The kept characters go back on the stage by id and position.
+  for (u32 i = 0; i < 2; ++i) {
+    const s32 id = in.getS32(OFS_SAVED_CHR + 4 * i), pos = in.getS32(0x9a8 + 4 * i);
+    if (id < -1 || id >= s32(uCharacter::ID_NUM)) return false;
+    if (pos < -1 || pos >= s32(rLayoutParameter::POSITION_NUM)) return false;
+  }
   return uSubPanelKokoroTouchGUI::checkState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
 }
 
@@ -2208,6 +2216,879 @@ void uSubPanelCtrlGUI::statePuzzleBoxWait() {
     }
     default:
       mLocalRno = 0;
+      break;
+  }
+}
+
+// ---- the investigation states ----
+//
+// The detective menu and its talk, present and move states, the examine
+// and point-out states over the investigation GUI, the evidence check,
+// dusting and collation. Each waits for the script once it has raised its
+// event.
+
+namespace {
+constexpr u32 MODE_MENU = 1u << 8, MODE_TALK = 1u << 9, MODE_EXAMINE = 1u << 16, MODE_INSIGHT = 1u << 19,
+              MODE_PSYCHO = 1u << 23;
+constexpr u32 MODE2_NO_MOVE = 1u << 8, MODE2_NO_EXAMINE = 1u << 9;
+constexpr u32 EVENT_OWN_LABEL = 0x10000, EVENT_EXAMINE_PART = 0x100000, EVENT_TOPIC = 0x800, EVENT_INV_PRESENT = 0x2000,
+              EVENT_MOVE = 0x8000, EVENT_EXAMINE_DONE = 0x80000, EVENT_EXAMINE_BACK = 0x200000,
+              EVENT_POINT_OUT = 0x400, EVENT_CHECK_DONE = 0x2000000, EVENT_INSIGHT = 0x1000000;
+constexpr u32 EVENT1_STORED_LABEL = 0x4000000, EVENT1_PSYCHO = 0x1, EVENT1_POINT_OUT_PSYCHO = 0x2;
+constexpr u32 SYS_FLAG_TALK_TUTORIAL = 32, SYS_FLAG_VIEW_MOVE = 42, SYS_FLAG_DUST_DIM = 44, SYS_FLAG_POINTER_DIM = 45;
+constexpr u32 FLAG_SCE05 = 6, SCE05_FINGER_ANSWER = 229;
+constexpr s32 STATE_TALK = 10, STATE_INV_PRESENT = 11, STATE_MOVE = 14, STATE_BACKLOG_INV = 16, STATE_MENU = 24,
+              STATE_DETEC = 9;
+constexpr s32 KIND_EXAMINE = 12, KIND_EXAMINE_EFFECT = 30, KIND_DUST = 25, KIND_COLLATE = 28;
+constexpr s32 P_DECIDE_END = P_DECIDED_END;
+constexpr f32 CHARACTER_FADE_FRAMES = 10.0f, CHARACTER_BACK_FRAMES = 4.0f;
+
+void setMode(u32 bits, bool on) {
+  if (sScenario* s = sScenario::get()) s->mSceFlag = on ? s->mSceFlag | bits : s->mSceFlag & ~bits;
+}
+void setMode2(u32 bits, bool on) {
+  if (sScenario* s = sScenario::get()) s->mSceFlag2 = on ? s->mSceFlag2 | bits : s->mSceFlag2 & ~bits;
+}
+bool isFlag(u32 type, u32 bit) {
+  const sAppFlag* flags = sAppFlag::get();
+  return flags && flags->isFlag(type, bit);
+}
+void offSystemFlag(u32 bit) {
+  if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, bit);
+}
+bool isExamineHoldPosition(s32 pos) { return (pos >= 6 && pos <= 9) || (pos >= 40 && pos <= 46); }
+// Between appearing and steady (1-5).
+bool isComing(s32 proc) { return proc >= 1 && proc <= 5; }
+// A hidden button's look: its animation state 0.
+bool isGone(const cSubPanelButton* b) { return !b || b->getState() == cSubPanelButton::STATE_HIDDEN; }
+}  // namespace
+
+cSubPanelButton* uSubPanelCtrlGUI::giveKind(s32 kind) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  cSubPanelButton* b = bar ? bar->getButton(kind) : nullptr;
+  // Giving the kind clears the looks: only a slot that held another kind.
+  if (b && b->getType() != kind) b->setType(kind);
+  return b;
+}
+
+void uSubPanelCtrlGUI::stateOperableInInit() { setMode2(MODE2_PANEL_OPERABLE, true); }
+
+// ---- 9: the detective menu ----
+
+void uSubPanelCtrlGUI::stateDetecWaitInit() { setMode(MODE_MENU, true); }
+
+void uSubPanelCtrlGUI::decideDetecPart(s32 part) {
+  sScenario* s = sScenario::get();
+  if (!s) return;
+  const u32 mode2 = s->mSceFlag2;
+  const bool labelled = part >= 0 && part < 4 && s->mDetectiveSel[part] != -1;
+  auto stored = [&] {
+    s->mDetectiveSub = part;
+    mEventFlag[1] |= EVENT1_STORED_LABEL;
+    setState(STATE_PLAIN);
+  };
+  switch (part) {
+    case uSubPanelDetecGUI::PART_TALK:
+      if (labelled) return stored();
+      s->mTopicSel = 0;
+      setState(STATE_TALK);
+      return;
+    case uSubPanelDetecGUI::PART_EXAMINE:
+      if (mode2 & MODE2_NO_EXAMINE) {
+        mEventFlag[0] |= EVENT_OWN_LABEL;
+        setState(STATE_PLAIN);
+      } else if (labelled) {
+        stored();
+      } else {
+        // The script takes over from here.
+        mEventFlag[0] |= EVENT_EXAMINE_PART;
+        mLocalRno = 11;
+      }
+      return;
+    case uSubPanelDetecGUI::PART_PRESENT:
+      if (labelled) return stored();
+      s->mPresentSelect = 0;
+      setState(STATE_INV_PRESENT);
+      return;
+    case uSubPanelDetecGUI::PART_MOVE:
+      if (mode2 & MODE2_NO_MOVE) {
+        mEventFlag[0] |= EVENT_OWN_LABEL;
+        setState(STATE_PLAIN);
+      } else if (labelled) {
+        stored();
+      } else {
+        setState(STATE_MOVE);
+      }
+      return;
+    default:
+      // The cursor on no button (5) or a saved one off the parts: the menu
+      // opens again rather than ending the game.
+      nativeDebugPrintf(KX_DEBUG_ERROR, "不正な探偵パートボタンが選択されました。\n");
+      if (uSubPanelDetecGUI* p = getDetecGUI()) p->setMode(uSubPanelDetecGUI::MODE_WAIT);
+      // Still in the menu: its mode bits stand.
+      setMode(MODE_MENU, true);
+      setMode2(MODE2_PANEL_OPERABLE, true);
+      mLocalRno = 0;
+      return;
+  }
+}
+
+void uSubPanelCtrlGUI::stateDetecWait() {
+  uSubPanelDetecGUI* detec = getDetecGUI();
+  auto done = [] {
+    setMode(MODE_MENU, false);
+    setMode2(MODE2_PANEL_OPERABLE, false);
+  };
+  switch (mLocalRno) {
+    case 0:
+      if (detec && detec->isDecided()) {
+        detec->setMode(uSubPanelDetecGUI::MODE_DECIDE);
+        mLocalRno = 10;
+      } else if (scanDecide()) {
+        pressDecided();
+        playSe(7);
+        mLocalRno = 1;
+      }
+      break;
+    case 10:
+      if (detec && detec->isBusy()) break;
+      done();
+      decideDetecPart(detec ? detec->mCursor : uSubPanelDetecGUI::PART_NONE);
+      break;
+    case 1:
+      if (!isPressDone()) break;
+      done();
+      commonReaction(mButtonDecType);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 10: talk ----
+
+void uSubPanelCtrlGUI::stateTalkWaitInit() {
+  setMode(MODE_TALK, true);
+  if (!sAppFlag::isSystemFlag(SYS_FLAG_TALK_TUTORIAL)) return;
+  if (cSubPanelButton* b = slotOf(getButtonGUI(), 9)) b->setBlink(true);
+  setDisabled({3, 5, 6, 7, 4}, true);
+}
+
+void uSubPanelCtrlGUI::stateTalkWait() {
+  uSubPanelTopicGUI* topic = getTopicGUI();
+  switch (mLocalRno) {
+    case 0: {
+      if (topic && topic->isDecide()) {
+        topic->setMode(uSubPanelTopicGUI::MODE_DECIDE);
+        setMode(MODE_TALK, false);
+        mLocalRno = 10;
+        break;
+      }
+      if (!scanDecide()) break;
+      if (mButtonDecType == 9) {
+        setMode(MODE_INSIGHT, true);
+        setState(STATE_NONE);
+        if (cSubPanelButton* b = slotOf(getButtonGUI(), 9)) b->setBlink(false);
+        setDisabled({3, 5, 6, 7, 4}, false);
+        mEventFlag[0] |= EVENT_INSIGHT;
+      } else if (mButtonDecType == 8) {
+        setMode(MODE_PSYCHO, true);
+        setState(STATE_NONE);
+        mEventFlag[1] |= EVENT1_PSYCHO;
+      } else {
+        playSe(mButtonDecType == 4 ? 2 : 7);
+        pressDecided();
+        mLocalRno = 1;
+      }
+      setMode(MODE_TALK, false);
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    }
+    case 10:
+      if (topic && topic->isBusy()) break;
+      mEventFlag[0] |= EVENT_TOPIC;
+      mLocalRno = 11;
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    case 1:
+      if (!isPressDone()) break;
+      if (mButtonDecType == 4)
+        setState(STATE_DETEC);
+      else
+        commonReaction(mButtonDecType);
+      break;
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateTalkOut() {
+  if (!(modeFlag() & MODE_INSIGHT)) return routineOutGeneric();
+  uSubPanelTopicGUI* topic = getTopicGUI();
+  if (mLocalRno == 0) {
+    if (sAppSound* sound = sAppSound::get()) sound->playSe(2, 14);
+    if (sAppFade* fade = sAppFade::get())
+      if (uBgFader* bg = fade->mpBgFader.get()) bg->request(bg->mValue, KxVector4(0, 0, 0, 1), 5.0f);
+    if (uSubPanelButtonGUI* bar = getButtonGUI())
+      for (cSubPanelButton& b : bar->mButtonSlot) {
+        if (b.getType() == 9) b.mProc = P_DECIDED;
+        else if (b.getState() != cSubPanelButton::STATE_HIDDEN) b.mProc = P_DISAPPEAR;
+      }
+    if (topic) topic->setMode(uSubPanelTopicGUI::MODE_CLOSE);
+    mLocalRno = 1;
+  } else if (!(topic && topic->isBusy()) && getProc(9) == P_DECIDE_END) {
+    apply();
+  }
+}
+
+// ---- 11: the investigation present ----
+
+void uSubPanelCtrlGUI::stateInvPresentWait() {
+  uCourtFileGUI* file = courtFile();
+  switch (mLocalRno) {
+    case 0:
+      presentSync();
+      if (modeFlag() & MODE_DETAIL) {
+        setState(STATE_CFILE_BACK);
+        break;
+      }
+      if (!isCourtRecordAtRest()) break;
+      if (mIsTukitukeIOS && isKindDecided(1)) {
+        mButtonDecType = 1;
+        setProc(1, P_DECIDED);
+        playSe(1);
+        if (sScenario* s = sScenario::get(); s && file) {
+          const u64 info = file->getSelectInfo();
+          s->mDetectivePresent[0] = s32(u32(info));
+          s->mDetectivePresent[1] = s32(u32(info >> 32));
+          s->mDetectivePresent[2] = file->getSelectItem();
+          s->mPresentSelect = file->getSelectItem();
+        }
+        mLocalRno = 10;
+      } else if (isKindDecided(4)) {
+        mButtonDecType = 4;
+        setProc(4, P_DECIDED);
+        playSe(2);
+        mLocalRno = 20;
+      }
+      break;
+    case 20:
+      if (getProc(4) != P_DECIDE_END) break;
+      setState(STATE_DETEC);
+      if (file) file->setSelectIOS(false);
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    case 10:
+      if (getProc(1) != P_DECIDE_END) break;
+      mEventFlag[0] |= EVENT_INV_PRESENT;
+      mLocalRno = 100;
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 14: move ----
+
+void uSubPanelCtrlGUI::stateMoveWait() {
+  uIOSSubPanelDetecMoveGUI* moves = getDetecMoveGUI();
+  switch (mLocalRno) {
+    case 0:
+      if (moves && moves->isDecided()) {
+        moves->setMode(uIOSSubPanelDetecMoveGUI::MODE_DECIDE);
+        mLocalRno = 10;
+      } else if (scanDecide()) {
+        playSe(mButtonDecType == 4 ? 2 : 7);
+        pressDecided();
+        mIsDecided = true;
+        mLocalRno = 1;
+      }
+      break;
+    case 10:
+      if (moves && moves->isBusy()) break;
+      mEventFlag[0] |= EVENT_MOVE;
+      mLocalRno = 11;
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    case 1:
+      if (!isPressDone()) break;
+      if (mButtonDecType == 4) setState(STATE_DETEC);
+      setMode2(MODE2_PANEL_OPERABLE, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 12, 13, 60: examining the scene ----
+//
+// The characters standing where the cursor looks fade out while it does;
+// the first two come back when the player leaves by the back button.
+
+void uSubPanelCtrlGUI::stateExamineIn() {
+  if (mLocalRno == 0 && !sAppFlag::isSystemFlag(SYS_FLAG_VIEW_MOVE)) {
+    const sScenario* s = sScenario::get();
+    if (uScene* scene = s ? s->getScene() : nullptr) {
+      for (s32 slot = 0; slot < s32(uScene::CHARACTER_SLOT_NUM); ++slot) {
+        uCharacter* c = scene->getCharacterBySlot(slot);
+        if (!c || !c->isAlive() || !isExamineHoldPosition(c->mStagePos)) continue;
+        // Entries still held from an earlier examination stay.
+        for (u32 i = 0; i < 2; ++i)
+          if (mSavedChr[i] <= 0) {
+            mSavedChr[i] = c->mId;
+            mSavedChrPos[i] = c->mStagePos;
+            break;
+          }
+        c->fadeOutDelete(CHARACTER_FADE_FRAMES);
+      }
+    }
+    uInvestigationGUI* inv = getInvestigationGUI();
+    if (inv && !inv->isFrontAndCursorShown()) {
+      inv->resumeMode();
+      setMode(MODE_EXAMINE, true);
+    }
+  }
+  routineInGeneric();
+}
+
+void uSubPanelCtrlGUI::stateExamineOutInit() {
+  if (const cSubPanelButton* b = slotOf(getButtonGUI(), KIND_EXAMINE); b && b->isBusy()) setProc(KIND_EXAMINE, P_DISAPPEAR);
+}
+
+void uSubPanelCtrlGUI::restoreSavedChr() {
+  const sScenario* s = sScenario::get();
+  uScene* scene = s ? s->getScene() : nullptr;
+  struct Creation {
+    s32 id;
+    u32 flag;
+    s32 value;
+  };
+  static constexpr Creation kCreation[] = {{31, 50, 65}, {37, 51, 79}, {41, 55, 68}, {45, 56, 76}};
+  for (u32 i = 0; i < 2; ++i) {
+    const s32 id = mSavedChr[i];
+    if (id <= 0) continue;
+    s32 value = 64;
+    for (const Creation& c : kCreation)
+      if (c.id == id && sAppFlag::isSystemFlag(c.flag)) value = c.value;
+    uCharacter* c = scene ? scene->addCharacter(id, mSavedChrPos[i], value, 0, CHARACTER_BACK_FRAMES) : nullptr;
+    if (!c)
+      nativeDebugPrintf(KX_DEBUG_ERROR, "uSubPanelCtrlGUI: the kept character %d did not come back.\n", id);
+    else if (value == 68)
+      c->requestDirectAction();
+    mSavedChr[i] = -1;
+  }
+}
+
+void uSubPanelCtrlGUI::stateExamineWait() {
+  uInvestigationGUI* inv = getInvestigationGUI();
+  if (!inv) return;
+  const bool busy = inv->isBusy();
+  auto viewHistoryEmpty = [&] { return inv->mMode != uInvestigationGUI::MODE_EXAMINE || inv->getCameraHistoryIndex() < 0; };
+  auto endInput = [&] {
+    pressDecided();
+    mLocalRno = 4;
+    inv->endFrontInput();
+  };
+  switch (mLocalRno) {
+    case 0:
+      if (sAppFlag::isSystemFlag(SYS_FLAG_VIEW_MOVE)) {
+        mLocalRno = 8;
+        inv->moveViewRequest();
+        offSystemFlag(SYS_FLAG_VIEW_MOVE);
+      } else if (inv->isFrontAndCursorShown()) {
+        mLocalRno = 2;
+      } else {
+        inv->resumeMode();
+        setMode(MODE_EXAMINE, true);
+        mLocalRno = 1;
+      }
+      break;
+    case 1:
+      if (!busy) mLocalRno = 2;
+      break;
+    case 2: mLocalRno = 3; break;
+    case 3: {
+      if (inv->mIsDecided) {
+        mLocalRno = 5;
+        cSubPanelButton* b = giveKind(KIND_EXAMINE);
+        if (b && (isReady(*b) || decides(*b) || b->mProc == P_DECIDE_END)) b->mProc = P_DISAPPEAR;
+        break;
+      }
+      if (scanDecide()) {
+        // The bar still plays a look: the decision is read again next frame.
+        if (const uSubPanelButtonGUI* bar = getButtonGUI(); bar && bar->isBusy()) break;
+        const s32 kind = mButtonDecType;
+        endInput();
+        if (kind == 4) playSe(2);
+        else if (kind == KIND_EXAMINE || kind == KIND_EXAMINE_EFFECT) inv->endMode();
+        else playSe(7);
+        break;
+      }
+      if (mIsExamineRequest) {
+        mIsExamineRequest = false;
+        mButtonDecType = KIND_EXAMINE_EFFECT;
+        endInput();
+        inv->endMode();
+        break;
+      }
+      if (!inv->mIsEffectDecide) {
+        cSubPanelButton* b = giveKind(KIND_EXAMINE);
+        if (!b) break;
+        if (inv->isOnHit()) {
+          if (!b->isBusy() && !isReady(*b)) b->mProc = P_APPEAR;
+        } else if (isReady(*b)) {
+          b->mProc = P_DISAPPEAR;
+        }
+        break;
+      }
+      s32 cursor[2] = {};
+      inv->getCursorPos(cursor);
+      if (cSubPanelButton* b = giveKind(KIND_EXAMINE_EFFECT)) {
+        const uInvestigationFrontGUI* front = inv->mpFrontGUI.get();
+        if (front && front->isBusy() && front->isDragging() && !front->isDragEnd()) {
+          const bool moved = cursor[0] != mExamineTarget[0] || cursor[1] != mExamineTarget[1];
+          if (!b->isBusy() && moved && isReady(*b)) b->mProc = P_DISAPPEAR;
+        } else if (!b->isBusy() && !isReady(*b)) {
+          b->mProc = P_APPEAR;
+        }
+      }
+      mExamineTarget[0] = cursor[0];
+      mExamineTarget[1] = cursor[1];
+      break;
+    }
+    case 4:
+      if (!isPressDone()) break;
+      switch (mButtonDecType) {
+        case 3:
+          inv->suspendMode(true);
+          mLocalRno = 10;
+          break;
+        case 4:
+          if (viewHistoryEmpty()) {
+            mLocalRno = 8;
+            inv->moveViewRequest();
+          } else {
+            mEventFlag[0] |= EVENT_EXAMINE_BACK;
+            mLocalRno = 13;
+          }
+          break;
+        case 5:
+        case 6:
+          mLocalRno = 11;
+          inv->suspendMode(true);
+          break;
+        case 7:
+          mLocalRno = 12;
+          inv->suspendMode(true);
+          break;
+        case KIND_EXAMINE:
+        case KIND_EXAMINE_EFFECT:
+          if (inv->mIsDecided) {
+            mLocalRno = 5;
+          } else {
+            inv->startFrontInput();
+            setProc(KIND_EXAMINE, P_STEADY);
+            mLocalRno = 3;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case 5:
+      if (busy) break;
+      setMode(MODE_EXAMINE, false);
+      mLocalRno = 7;
+      inv->suspendMode(false);
+      break;
+    case 7:
+      // Every frame until the script moves on.
+      if (!busy) mEventFlag[0] |= EVENT_EXAMINE_DONE;
+      break;
+    case 8:
+      if (inv->isCameraMoveRoutine()) break;
+      inv->suspendMode(false);
+      mLocalRno = 14;
+      mEventFlag[0] |= EVENT_EXAMINE_BACK;
+      if (!inv->mIsEffectDecide && viewHistoryEmpty()) restoreSavedChr();
+      break;
+    case 10: {
+      const cSubPanelButton* b = slotOf(getButtonGUI(), KIND_EXAMINE);
+      if (busy || (b && b->isBusy())) break;
+      setState(STATE_CFILE);
+      setMode(MODE_EXAMINE, false);
+      break;
+    }
+    case 11:
+      if (!busy) setState(STATE_BACKLOG_INV);
+      break;
+    case 12: {
+      const cSubPanelButton* b = slotOf(getButtonGUI(), KIND_EXAMINE);
+      if (!busy && !(b && b->isBusy())) setState(STATE_MENU);
+      break;
+    }
+    case 13:
+      if (busy || !inv->isFrontShown()) break;
+      mLocalRno = 3;
+      setProc(4, P_STEADY);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 15, 58, 63: pointing out ----
+
+void uSubPanelCtrlGUI::statePointOutIn() {
+  if (mLocalRno == 0) {
+    showPass();
+    if (uInvestigationGUI* inv = getInvestigationGUI()) inv->resumeMode();
+    mLocalRno = 1;
+  } else if (!isBusy()) {
+    apply();
+  }
+}
+
+void uSubPanelCtrlGUI::statePointOutWait() {
+  uInvestigationGUI* inv = getInvestigationGUI();
+  const bool busy = inv && inv->isBusy();
+  switch (mLocalRno) {
+    case 0:
+      if (inv && inv->mIsDecided) {
+        mEventFlag[0] |= EVENT_POINT_OUT;
+        mLocalRno = 1;
+        break;
+      }
+      if (!scanDecide()) break;
+      if (mButtonDecType == 1) mEventFlag[0] |= EVENT_POINT_OUT;
+      else playSe(7);
+      pressDecided();
+      mLocalRno = 1;
+      break;
+    case 1: {
+      if (!isPressDone()) break;
+      auto suspendTo = [&](u32 step) {
+        if (inv) inv->suspendMode(true);
+        mLocalRno = step;
+      };
+      switch (mButtonDecType) {
+        case 3: suspendTo(2); break;
+        case 5:
+        case 6: suspendTo(3); break;
+        case 7: suspendTo(4); break;
+        case 11:
+          if (modeFlag() & MODE_PSYCHO) {
+            mEventFlag[1] |= EVENT1_POINT_OUT_PSYCHO;
+            mLocalRno = 5;
+          }
+          break;
+        default: break;
+      }
+      if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->clearTouch();
+      mPointOutSuccess = false;
+      break;
+    }
+    case 2:
+    case 3:
+    case 4:
+      if (!busy) setState(mLocalRno == 2 ? STATE_CFILE : mLocalRno == 3 ? STATE_BACKLOG_INV : STATE_MENU);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 33, 66: the 3D evidence check ----
+
+void uSubPanelCtrlGUI::stateEvidenceWait() {
+  uInvestigationGUI* inv = getInvestigationGUI();
+  if (!inv) return;
+  const bool busy = inv->isBusy();
+  const s32 kind = inv->mIsPresent ? 23 : KIND_EXAMINE;
+  auto hideWhenReady = [&](cSubPanelButton* b) {
+    if (b && isReady(*b)) b->mProc = P_DISAPPEAR;
+  };
+  switch (mLocalRno) {
+    case 0:
+      inv->resumeMode();
+      setMode(MODE_EXAMINE, true);
+      inv->mIsPanelLock = 0;
+      mLocalRno = 1;
+      break;
+    case 1:
+      if (!busy) mLocalRno = 2;
+      break;
+    case 2: {
+      if (inv->mIsDecided) {
+        hideWhenReady(giveKind(kind));
+        mLocalRno = 4;
+        break;
+      }
+      if (scanDecide()) {
+        pressDecided();
+        mLocalRno = 3;
+        if (mButtonDecType != kind) playSe(7);
+        break;
+      }
+      cSubPanelButton* b = giveKind(kind);
+      if (!b) break;
+      if (!inv->mIsPresent && !inv->isOnHit())
+        hideWhenReady(b);
+      else if (!b->isBusy() && !isReady(*b))
+        b->mProc = P_APPEAR;
+      break;
+    }
+    case 3:
+      if (!isPressDone()) break;
+      if (mButtonDecType == kind) {
+        if (!inv->mIsDecided) inv->endMode();
+        setProc(kind, P_DISAPPEAR);
+        mLocalRno = 4;
+      } else {
+        hideWhenReady(giveKind(kind));
+        mLocalRno = 6;
+        inv->suspendMode(true);
+      }
+      break;
+    case 4: {
+      if (busy) break;
+      setMode(MODE_EXAMINE, false);
+      mLocalRno = 5;
+      inv->suspendMode(false);
+      if (cSubPanelButton* b = giveKind(kind)) {
+        const s32 proc = b->mProc;
+        if (isReady(*b) || decides(*b) || proc == P_DECIDE_END || isComing(proc)) b->mProc = P_DISAPPEAR;
+      }
+      break;
+    }
+    case 5: {
+      const cSubPanelButton* b = slotOf(getButtonGUI(), kind);
+      if (busy || (b && b->isBusy()) || !isGone(b)) break;
+      mEventFlag[0] |= EVENT_CHECK_DONE;
+      setState(STATE_PLAIN);
+      break;
+    }
+    case 6:
+      if (!busy && isGone(slotOf(getButtonGUI(), kind))) commonReaction(mButtonDecType);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 65: dusting for fingerprints ----
+//
+// Button 25 dusts, 28 collates; the evidence GUI's mode button swaps them.
+// The panel lock keeps the evidence GUI's controls still while they come.
+
+void uSubPanelCtrlGUI::stateFingerprintWait() {
+  uInvestigationGUI* inv = getInvestigationGUI();
+  if (!inv) return;
+  const bool busy = inv->isBusy();
+  const bool pointer = inv->mIsPointerMode != 0;
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  auto button = [&](s32 kind) { return slotOf(bar, kind); };
+  auto procOfKind = [&](s32 kind) {
+    const cSubPanelButton* b = button(kind);
+    return b ? b->mProc : P_HIDDEN;
+  };
+  auto hideWhenReady = [&](s32 kind) {
+    if (cSubPanelButton* b = button(kind); b && isReady(*b)) b->mProc = P_DISAPPEAR;
+  };
+  auto appear = [&](s32 kind) {
+    cSubPanelButton* b = giveKind(kind);
+    if (b && !isReady(*b) && !isComing(b->mProc)) b->mProc = P_APPEAR;
+    return b;
+  };
+  auto dimAndDisable = [&](s32 kind, bool on) {
+    if (cSubPanelButton* b = button(kind)) {
+      b->setDim(on);
+      b->setDisable(on);
+    }
+  };
+  switch (mLocalRno) {
+    case 0:
+      if (!inv->isCollating()) {
+        inv->resumeMode();
+        mLocalRno = 1;
+      } else {
+        mLocalRno = 2;
+      }
+      setMode2(MODE2_FINGERPRINT, true);
+      inv->mIsPanelLock = 1;
+      if (isFlag(FLAG_SCE05, SCE05_FINGER_ANSWER))
+        mLocalRno = 5;
+      else
+        setMode(MODE_EXAMINE, true);
+      inv->mKeepCursors = 0;
+      break;
+    case 1:
+      if (busy || inv->isCursorHeld()) break;
+      if (pointer) {
+        appear(KIND_COLLATE);
+      } else if (cSubPanelButton* b = appear(KIND_DUST); b && sAppFlag::isSystemFlag(SYS_FLAG_DUST_DIM)) {
+        b->setDim(true);
+      }
+      mLocalRno = 2;
+      break;
+    case 2: {
+      dimAndDisable(6, false);
+      if (pointer) {
+        if (const cSubPanelButton* b = button(KIND_COLLATE); b && isReady(*b)) inv->mIsPanelLock = 0;
+      } else {
+        cSubPanelButton* b = giveKind(KIND_DUST);
+        if (b && !isReady(*b) && !isComing(b->mProc)) b->mProc = P_STEADY;
+        else if (b && isReady(*b)) inv->mIsPanelLock = 0;
+      }
+      if (inv->isEvidenceGUIFlag()) {
+        if (pointer) {
+          if (cSubPanelButton* b = giveKind(KIND_DUST)) {
+            b->setDim(sAppFlag::isSystemFlag(SYS_FLAG_POINTER_DIM));
+            b->mProc = P_DISAPPEAR;
+          }
+        } else if (cSubPanelButton* b = button(KIND_COLLATE); b && (isReady(*b) || isComing(b->mProc))) {
+          b->mProc = P_DISAPPEAR;
+        }
+        inv->mIsPanelLock = 1;
+        mLocalRno = 7;
+        break;
+      }
+      if (sAppFlag::isSystemFlag(SYS_FLAG_DUST_DIM)) {
+        if (cSubPanelButton* b = button(KIND_DUST); b && !b->isDim()) b->setDim(true);
+        break;
+      }
+      if (inv->mIsDecided) {
+        inv->mIsPanelLock = 1;
+        mLocalRno = 4;
+        break;
+      }
+      if (scanDecide()) {
+        pressDecided();
+        if (mButtonDecType != KIND_DUST && mButtonDecType != KIND_COLLATE) {
+          playSe(7);
+          inv->suspendMode(true);
+        }
+        inv->mIsPanelLock = 1;
+        mLocalRno = 3;
+        break;
+      }
+      if (inv->isCursorHeld()) break;
+      if (inv->mKeepCursors) {
+        playSe(7);
+        inv->suspendMode(true);
+        inv->mIsPanelLock = 1;
+        mLocalRno = 10;
+      }
+      const bool locked = sAppFlag::isSystemFlag(SYS_FLAG_POINTER_DIM) && !pointer;
+      dimAndDisable(KIND_DUST, locked);
+      if (locked) dimAndDisable(6, true);
+      break;
+    }
+    case 3:
+      if (mButtonDecType == KIND_DUST) {
+        inv->applyPowder();
+        mLocalRno = 2;
+        break;
+      }
+      if (!isPressDone()) break;
+      if (mButtonDecType == KIND_COLLATE) {
+        setProc(KIND_COLLATE, P_STEADY);
+        if (!inv->mIsDecided) inv->endMode();
+        mLocalRno = 9;
+      } else {
+        mLocalRno = 6;
+        hideWhenReady(KIND_DUST);
+        inv->mIsPanelLock = 0;
+      }
+      break;
+    case 4:
+      if (!busy) {
+        setMode(MODE_EXAMINE, false);
+        mLocalRno = 5;
+      }
+      break;
+    case 5: {
+      if (busy || !inv->isCursorReady()) break;
+      cSubPanelButton* b = button(KIND_DUST);
+      if (b && (isReady(*b) || b->mProc == P_DECIDED || b->mProc == P_DECIDE_END)) b->mProc = P_DISAPPEAR;
+      if (isGone(b)) {
+        mEventFlag[0] |= EVENT_CHECK_DONE;
+        setState(STATE_PLAIN);
+      }
+      break;
+    }
+    case 6:
+      if (!busy && isGone(button(KIND_DUST))) commonReaction(mButtonDecType);
+      break;
+    case 7: {
+      const s32 gone = pointer ? KIND_DUST : KIND_COLLATE;
+      if (!isGone(button(gone))) break;
+      const s32 next = pointer ? KIND_COLLATE : KIND_DUST;
+      if (cSubPanelButton* n = giveKind(next)) n->mProc = P_APPEAR;
+      if (sAppFlag::isSystemFlag(SYS_FLAG_POINTER_DIM)) dimAndDisable(KIND_COLLATE, true);
+      mLocalRno = 8;
+      break;
+    }
+    case 8: {
+      const s32 proc = procOfKind(pointer ? KIND_COLLATE : KIND_DUST);
+      if (proc == P_STEADY || proc == P_READY) mLocalRno = 2;
+      break;
+    }
+    case 9:
+      if (!inv->isCursorReady()) break;
+      mLocalRno = 2;
+      inv->mIsPanelLock = 0;
+      break;
+    case 10:
+      hideWhenReady(KIND_DUST);
+      inv->mIsPanelLock = 0;
+      mLocalRno = 11;
+      break;
+    case 11:
+      if (!busy && isGone(button(KIND_DUST))) setState(STATE_BACKLOG_INV);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- 67: choosing the person file to collate with ----
+
+void uSubPanelCtrlGUI::stateCollateWait() {
+  const uInvestigationGUI* inv = getInvestigationGUI();
+  uInvestigationCheckGUI* check = inv ? inv->getCheckGUI() : nullptr;
+  switch (mLocalRno) {
+    case 0:
+      if (check && check->getSelectMode()) check->setSelectMode(false);
+      mLocalRno = 1;
+      break;
+    case 1:
+      presentSync();
+      if (modeFlag() & MODE_DETAIL) {
+        setState(STATE_CFILE_BACK);
+        break;
+      }
+      if (mIsTukitukeIOS && isKindDecided(1)) {
+        mButtonDecType = 1;
+        if (check) check->setSelectMode(true);
+        mEventFlag[0] |= EVENT_COURT_PRESENT;
+        mIsDecided = true;
+        mLocalRno = 2;
+      } else if (check && check->getSelectMode()) {
+        playSe(7);
+        mLocalRno = 11;
+      }
+      break;
+    case 11:
+      if (!check || check->isInnerStepEnd()) mLocalRno = 12;
+      break;
+    case 12:
+      if (check && !check->isInnerStepEnd()) break;
+      setState(STATE_BACKLOG_INV);
+      if (check) check->setSelectMode(true);
+      break;
+    default:
       break;
   }
 }

@@ -204,6 +204,27 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void statePuzzleBoxInInit();
   void statePuzzleBoxOutInit();
   void statePuzzleBoxWait();
+  // ---- the investigation states ----
+  // The detective menu 9, talk 10, investigation present 11, move 14.
+  void stateOperableInInit();
+  void stateDetecWaitInit();
+  void stateDetecWait();
+  void stateTalkWaitInit();
+  void stateTalkWait();
+  void stateTalkOut();
+  void stateInvPresentWait();
+  void stateMoveWait();
+  // Examining with the cursor: 12, 13 and 60.
+  void stateExamineIn();
+  void stateExamineOutInit();
+  void stateExamineWait();
+  // Pointing out: 15, 58 and 63.
+  void statePointOutIn();
+  void statePointOutWait();
+  // The 3D evidence check 33 and 66, dusting 65, collation 67.
+  void stateEvidenceWait();
+  void stateFingerprintWait();
+  void stateCollateWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
@@ -313,6 +334,12 @@ class uSubPanelCtrlGUI : public uAppGUI {
   bool isCourtRecordAtRest() const;
   // Item 5's rule that keeps the court-record and menu buttons away.
   bool isCourtButtonSuppressed() const;
+  // The examine state's kept characters back on the stage.
+  void restoreSavedChr();
+  // The slot holding the kind, given the kind when it held another.
+  cSubPanelButton* giveKind(s32 kind);
+  // The detective menu's choice of part: a state, an event or a refusal.
+  void decideDetecPart(s32 part);
   void playSe(s32 no) const;
   // The command buttons of the kinds greyed out and refusing decisions, or back.
   void setDisabled(std::initializer_list<s32> kinds, bool on);

@@ -27,6 +27,8 @@ class uInvestigationCheckGUI : public uAppGUI {
   void reset();
   void finish() { mFinished = true; }
   void showResult(bool match) { mResult = match ? RESULT_MATCH : RESULT_NO_MATCH; }
+  // Its select routine's inner step has run out; it has no such routine yet.
+  bool isInnerStepEnd() const { return true; }
 
   u32 mPersonNum = 0;
   s32 mSelect = 0;

@@ -23,4 +23,6 @@ class uInvestigationEvidenceGUI : public uAppGUI {
   s32 mState = STATE_IDLE;
   bool mBusy = false;
   f32 mZoom = 0.0f;
+  // Set for one frame when its mode button switches between powder and pointer.
+  bool mIsModeSwitched = false;
 };

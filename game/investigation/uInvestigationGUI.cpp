@@ -229,6 +229,14 @@ bool uInvestigationGUI::isCursorReady() const {
   const uInvestigationPointGUI* cursor = mpEvidenceCursor.get();
   return !cursor || cursor->isReady();
 }
+bool uInvestigationGUI::isCursorHeld() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  return !cursor || cursor->isHold();
+}
+bool uInvestigationGUI::isEvidenceGUIFlag() const {
+  const uInvestigationEvidenceGUI* gui = mpEvidenceGUI.get();
+  return gui && gui->mIsModeSwitched;
+}
 bool uInvestigationGUI::isCursorShown() const {
   const uInvestigationPointGUI* cursor = mpCursor.get();
   return cursor && cursor->isShown();

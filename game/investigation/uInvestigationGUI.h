@@ -345,6 +345,16 @@ class uInvestigationGUI : public uAppUnit {
   // The script's collation runs.
   bool isCollating() const { return mCollation != 0; }
 
+  // ---- the fingerprint sub-panel state's flags ----
+  // The first cursor's hold flag; true without a cursor.
+  bool isCursorHeld() const;
+  // The evidence GUI switched between powder and pointer this frame.
+  bool isEvidenceGUIFlag() const;
+  // Set while the sub-panel brings its dusting buttons in or swaps them.
+  u8 mIsPanelLock = 0;
+  // A suspend leaves the cursors shown.
+  u8 mKeepCursors = 0;
+
   s32 mHitIndex = -1;
   u8 mIsOnHit = 0;
   s32 mEvidenceMove = -1;

@@ -129,6 +129,7 @@ void sScenario::reset() {
   mTopicMark1Pending = mTopicMark2Pending = cTopicPending{};
   clearAll(mDetectivePresent);
   mDetectivePresentLabel = 0;
+  mPresentSelect = 0;
   clearAll(mDetectiveValue);
   clearAll(mMoveBit);
   clearAll(mStoredScript);

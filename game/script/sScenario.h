@@ -516,6 +516,8 @@ class sScenario : public cSystem {
   cTopicPending mTopicMark2Pending;
   s32 mDetectivePresent[3] = {};
   s32 mDetectivePresentLabel = 0;
+  // The item the investigation present chose last; the next present opens on it.
+  s32 mPresentSelect = 0;
   cDetectiveValue mDetectiveValue[8];
   u32 mMoveBit[2] = {};
   s32 mStoredScript[3] = {};

@@ -445,8 +445,15 @@ TEST_F(InvestigationCommandsTest, AnExaminationFromItsScript) {
   panel()->setState(0);
   settle();
   startLabel(label, 324);
+  // The examine state resumes the examination, which picks every frame: the
+  // cursor stays on point 5.
   answer(0, 0x80000);
-  EXPECT_EQ(runOn(label, 30, [&] { settle(); }), 4);
+  EXPECT_EQ(runOn(label, 30,
+                  [&] {
+                    gui->mHitIndex = 5;
+                    settle();
+                  }),
+            4);
 
   // Leaving without a history closes the menu; with the continuation it
   // fades in and jumps there.

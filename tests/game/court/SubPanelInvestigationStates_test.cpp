@@ -147,7 +147,9 @@ TEST_F(SubPanelInvestigationStates, TheDetectiveMenuTurnsThePartIntoAStateOrAnEv
     EXPECT_EQ(events[1] & 0x4000000, r.event1);
     h.onGame([&] {
       EXPECT_EQ(sce()->mDetectiveSub, r.event1 ? r.part : 5);
-      if (r.state == 10) EXPECT_EQ(sce()->mTopicSel, 0) << "talk opens on the first topic";
+      if (r.state == 10) {
+        EXPECT_EQ(sce()->mTopicSel, 0) << "talk opens on the first topic";
+      }
       EXPECT_EQ(sce()->mSceFlag & (1u << 8), 0u) << "the menu's mode bit goes with the choice";
     });
     backToReading();

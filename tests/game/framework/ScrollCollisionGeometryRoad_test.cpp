@@ -127,6 +127,7 @@ TEST_F(ScrollCollisionGeometryRoad, TheGroupModelBuildsAndDrivesOneModelPerGeome
     g->setOwner(m);
     group = g;
   });
+  u32 picked = 0;
   for (int f = 0; f < 6; ++f) {
     h.frame();
     h.onGame([&] {
@@ -153,9 +154,25 @@ TEST_F(ScrollCollisionGeometryRoad, TheGroupModelBuildsAndDrivesOneModelPerGeome
         scr->getGeometry(0)->getAABB(&got);
         EXPECT_NEAR(got.minpos.z, want.minpos.z, 1e-5f) << at << " model " << i;
         EXPECT_NEAR(got.maxpos.y, want.maxpos.y, 1e-5f) << at << " model " << i;
+        // And the queries meet the shapes there: a touch pick from above
+        // down through the middle of the first one.
+        const KxVector3 mid = (got.minpos + got.maxpos) * 0.5f;
+        sCollision::TriangleInfo pick;
+        ASSERT_NE(sCollision::get()->traceLineSegment(
+                      KxLineSegment{{mid.x, got.maxpos.y + 2, mid.z}, {mid.x, got.minpos.y - 0.01f, mid.z}}, false,
+                      &pick, sCollision::Param::getDefault()),
+                  0u)
+            << at << " model " << i;
+        bool ours = false;
+        for (u32 k = 0; k < g->getModelNum(); ++k) ours |= pick.mpGeometry == g->getModel(k)->getScrUnit();
+        EXPECT_TRUE(ours) << at << " model " << i << ": the pick names a unit of the group";
+        EXPECT_GE(pick.mPos.y, got.minpos.y - 1e-3f) << at << " model " << i;
+        EXPECT_LE(pick.mPos.y, got.maxpos.y + 2 + 1e-3f) << at << " model " << i;
+        ++picked;
       }
     });
   }
+  EXPECT_GT(picked, 0u) << "some geometry was active to be picked";
   h.onGame([&] { figure->kill(); });
   h.frames(3);
   EXPECT_EQ(group.get(), nullptr) << "the group model ended with its owner";

@@ -5,9 +5,10 @@
 #
 # One header is compiled per preset and shared (REUSE_FROM): engine_core
 # carries the libraries' one, kx_test_support the tests' one. The sources
-# still include what they use; the thread sanitizer build compiles without
-# the headers, so CI checks that (and -DKX_PCH=OFF does it by hand).
-if(KX_FUZZ OR KX_SANITIZE_THREAD)
+# still include what they use; -DKX_PCH=OFF (as the fuzz build compiles)
+# checks that. The sanitizer builds take the headers too: without them the
+# thread sanitizer's build cost a third more CPU time.
+if(KX_FUZZ)
   set(kx_pch_default OFF)
 else()
   set(kx_pch_default ON)

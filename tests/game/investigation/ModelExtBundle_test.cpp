@@ -1,7 +1,7 @@
 // The clock, the sample evidence of the bundle as shipped, dusted on the
 // game's main system: its prints stamped from the fingerprint file's images,
 // a pick over a print, a dusting and a removing stroke, and the picture read
-// back before and after.
+// back before and after; and the joint lift on the bundle's lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +182,56 @@ TEST_F(ModelExtBundle, APickOverAPrintAndTwoStrokesThereShowOnTheDecal) {
   unit->paintAt(prim, uv[0], uv[1], uModelExt::MODE_REMOVE);
   EXPECT_EQ(maskAt(px, py), answer);
   EXPECT_EQ(unit->Paint[1], paint);
+}
+
+// The joint lift on the bundle's lock, a model with a joint: each draw
+// raises joint 0 by the controller's speed, held out of the motion, until it
+// reaches its place and is handed back to the motion.
+class ModelExtJointLift : public kxtest::GameModelFrameRoad {
+ protected:
+  void SetUp() override {
+    startOnBundle();
+    if (IsSkipped() || HasFatalFailure()) return;
+    model = kxCast<rModel>(
+        sResource::get()->requestResource(&rModel::DTI, "obj\\etc\\etc008\\etc008", sResource::REQUEST_NOW));
+    ASSERT_NE(model, nullptr);
+    models.push_back(model);
+    lookAlongZ(kBackground);
+  }
+  rModel* model = nullptr;
+};
+
+TEST_F(ModelExtJointLift, TheJointRisesByItsSpeedEachDrawAndIsThenLeftAtRest) {
+  auto* unit = new uModelExt;
+  unit->mJointSP = 0;
+  unit->mTransYSpd = 0.5f;
+  place(model, 150.0f, 1, unit);
+  frame();
+  ASSERT_GT(unit->getJointNum(), 0u);
+  cModelJoint* joint = unit->getJointFromNo(0);
+  ASSERT_NE(joint, nullptr);
+  // Set-up's step, then one a draw: never more than the speed a frame.
+  f32 last = unit->mTransY;
+  EXPECT_LT(last, 0.0f);
+  EXPECT_GE(last, -9.5f);
+  u32 frames = 0;
+  while (unit->mTransY < 0.0f && frames < 40) {
+    EXPECT_EQ(joint->getAttr(), 1u) << "held out of the motion while rising";
+    EXPECT_EQ(joint->getTrans().y, unit->mTransY);
+    frame();
+    ++frames;
+    if (unit->mTransY < 0.0f) EXPECT_NEAR(unit->mTransY - last, 0.5f, 1e-6f);
+    last = unit->mTransY;
+  }
+  EXPECT_EQ(unit->mTransY, 0.0f);
+  EXPECT_EQ(unit->mJointAttr, 0u);
+  EXPECT_EQ(joint->getAttr(), 0u) << "handed back to the motion";
+  EXPECT_NEAR(f32(frames), 19.0f, 1.0f);
+  // At rest nothing more is written.
+  joint->setAttr(1);
+  frame();
+  EXPECT_EQ(joint->getAttr(), 1u);
+  unit->kill();
 }
 
 }  // namespace

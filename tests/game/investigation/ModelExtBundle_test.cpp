@@ -1,7 +1,8 @@
 // The clock, the sample evidence of the bundle as shipped, dusted on the
 // game's main system: its prints stamped from the fingerprint file's images,
 // a pick over a print, a dusting and a removing stroke, and the picture read
-// back before and after; and the joint lift on the bundle's lock.
+// back before and after; the joint lift on the bundle's lock, and the
+// evidence case's parts switched by its motion's sequence header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/sResource.h"
+#include "engine/model/rMotionList.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
@@ -184,10 +186,8 @@ TEST_F(ModelExtBundle, APickOverAPrintAndTwoStrokesThereShowOnTheDecal) {
   EXPECT_EQ(unit->Paint[1], paint);
 }
 
-// The joint lift on the bundle's lock, a model with a joint: each draw
-// raises joint 0 by the controller's speed, held out of the motion, until it
-// reaches its place and is handed back to the motion.
-class ModelExtJointLift : public kxtest::GameModelFrameRoad {
+// Skeletal models of the bundle on the free camera.
+class ModelExtBundleModels : public kxtest::GameModelFrameRoad {
  protected:
   void SetUp() override {
     startOnBundle();
@@ -201,7 +201,10 @@ class ModelExtJointLift : public kxtest::GameModelFrameRoad {
   rModel* model = nullptr;
 };
 
-TEST_F(ModelExtJointLift, TheJointRisesByItsSpeedEachDrawAndIsThenLeftAtRest) {
+// The joint lift on the bundle's lock, a model with a joint: each draw
+// raises joint 0 by the controller's speed, held out of the motion, until it
+// reaches its place and is handed back to the motion.
+TEST_F(ModelExtBundleModels, TheJointRisesByItsSpeedEachDrawAndIsThenLeftAtRest) {
   auto* unit = new uModelExt;
   unit->mJointSP = 0;
   unit->mTransYSpd = 0.5f;
@@ -231,6 +234,45 @@ TEST_F(ModelExtJointLift, TheJointRisesByItsSpeedEachDrawAndIsThenLeftAtRest) {
   joint->setAttr(1);
   frame();
   EXPECT_EQ(joint->getAttr(), 1u);
+  unit->kill();
+}
+
+// The bundle's evidence case plays a motion whose sequence header names the
+// parts its event bits switch: bit 28 of word 0 shows part e2 once, bit 29
+// hides part e3.
+TEST_F(ModelExtBundleModels, TheCasesMotionHeaderNamesThePartsItsBitsSwitch) {
+  sResource* resources = sResource::get();
+  auto* caseModel =
+      kxCast<rModel>(resources->requestResource(&rModel::DTI, "evidence\\sample\\case", sResource::REQUEST_NOW));
+  auto* list = kxCast<rMotionList>(
+      resources->requestResource(&rMotionList::DTI, "evidence\\sample\\case", sResource::REQUEST_NOW));
+  ASSERT_NE(caseModel, nullptr);
+  ASSERT_NE(list, nullptr);
+  models.push_back(caseModel);
+  auto* unit = new uModelExt;
+  place(caseModel, 150.0f, 1, unit);
+  unit->setMotionList(list, 0);
+  list->release();
+  frame();
+  unit->setPartsDisp(false, 1);
+  ASSERT_TRUE(unit->setMainMotion(0, 0, 0.0f, 0.0f, 1.0f));
+  u32 shownAt = 0, hiddenAt = 0;
+  bool hidAgain = false;
+  for (u32 f = 1; f <= 11; ++f) {
+    frame();
+    if (!shownAt && unit->isPartsDisp(1)) {
+      shownAt = f;
+      // While the bit stays set it does not fire again.
+      unit->setPartsDisp(false, 1);
+      hidAgain = true;
+    }
+    if (!hiddenAt && !unit->isPartsDisp(2)) hiddenAt = f;
+  }
+  EXPECT_NEAR(f32(shownAt), 4.0f, 1.0f);
+  EXPECT_NEAR(f32(hiddenAt), 8.0f, 1.0f);
+  EXPECT_TRUE(hidAgain);
+  EXPECT_FALSE(unit->isPartsDisp(1)) << "bit 28 fired once";
+  EXPECT_TRUE(unit->isPartsDisp(0)) << "parts the header does not name stay";
   unit->kill();
 }
 

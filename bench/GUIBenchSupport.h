@@ -1,8 +1,7 @@
 #pragma once
-// The GUI system the GUI benchmarks draw through: a GL view, the main and
-// render systems, the engine's shader package and a layout read from the
-// builder's bytes; and the font and message settings the text benchmarks
-// analyse with.
+// The systems the drawing benchmarks start; the GUI system the GUI
+// benchmarks draw through, with a layout read from the builder's bytes; and
+// the font and message settings the text benchmarks analyse with.
 #include <string>
 #include <vector>
 
@@ -22,22 +21,18 @@
 
 namespace kxbench {
 
-struct GUIBenchSetup {
+// The systems every drawing benchmark starts: a GL view, the main and render
+// systems and the engine's shader package set up.
+struct RenderBenchSetup {
   iOSGLView view;
   sMain* main = nullptr;
   sRender* render = nullptr;
   rShader package;
   sShader* shader = nullptr;
-  sGUI* gui = nullptr;
-  rGUI layout;
-  std::vector<cDraw::Tag> tags;
   std::string error;
-  bool ok = false;
 
-  // The systems up and the layout that makeLayout() builds loaded into
-  // layout; false with error set where a step fails.
-  template <class MakeLayout>
-  bool start(MakeLayout makeLayout) {
+  // False with error set where a step fails.
+  bool startSystems() {
     startEngine();
     if (!view.create(480, 320)) {
       error = "no GL context";
@@ -49,6 +44,21 @@ struct GUIBenchSetup {
     if (!kxtools::shaderPackageBytes(&bytes, &error) || !package.loadImage(bytes.data(), bytes.size())) return false;
     shader = new sShader;
     shader->setup(&package);
+    return true;
+  }
+};
+
+struct GUIBenchSetup : RenderBenchSetup {
+  sGUI* gui = nullptr;
+  rGUI layout;
+  std::vector<cDraw::Tag> tags;
+  bool ok = false;
+
+  // The systems up and the layout that makeLayout() builds loaded into
+  // layout; false with error set where a step fails.
+  template <class MakeLayout>
+  bool start(MakeLayout makeLayout) {
+    if (!startSystems()) return false;
     gui = new sGUI;
     const std::string file = makeLayout().build();
     KxMemoryStream stream(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);

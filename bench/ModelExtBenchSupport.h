@@ -1,50 +1,29 @@
 #pragma once
-// The evidence model the paint and pick benchmarks work on: a GL view, the
-// main and render systems, the engine's shader package, and a model of the
-// builder's bytes in one decal material, loaded through a resource manager.
+// The evidence model the paint and pick benchmarks work on: the drawing
+// systems, and a model of the builder's bytes in one decal material, loaded
+// through a resource manager.
 #include <string>
 #include <vector>
 
-#include "bench/KxBenchEngine.h"
+#include "bench/GUIBenchSupport.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/framework/sMain.h"
 #include "engine/model/rModel.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/rMaterial.h"
-#include "engine/render/rShader.h"
-#include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "game/investigation/uModelExt.h"
-#include "platform/ios/iOSGLView.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace kxbench {
 
-struct ModelExtBenchSetup {
-  iOSGLView view;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  rShader package;
-  sShader* shader = nullptr;
+struct ModelExtBenchSetup : RenderBenchSetup {
   sResource* resources = nullptr;
   rModel* model = nullptr;
-  std::string error;
 
   bool start() {
-    startEngine();
-    if (!view.create(480, 320)) {
-      error = "no GL context";
-      return false;
-    }
-    main = new sMain;
-    render = new sRender;
-    std::vector<u8> bytes;
-    if (!kxtools::shaderPackageBytes(&bytes, &error) || !package.loadImage(bytes.data(), bytes.size())) return false;
-    shader = new sShader;
-    shader->setup(&package);
+    if (!startSystems()) return false;
     resources = new sResource;
     return true;
   }

@@ -43,6 +43,7 @@ const Sample kSamples[] = {
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"insight timelines", &writeSampleInsight},
     {"fingerprint files", &writeSampleFingerprints},
+    {"evidence models", &writeSampleEvidenceModels},
     {"point-out regions", &writeSamplePointOuts},
     {"constraint files", &writeSampleConstraints},
     {"collision meshes", &writeSampleCollision},

@@ -60,8 +60,9 @@ Texture2D tDistortionMap;
 Texture2D tMaterialToonFresnelMap;
 // The decals with two further albedo maps: map two, or three while
 // bUseAlbedoMapThree is set, replaces the base albedo where the colour
-// mask's red says so. Member names are global to the package: the rigid
-// decal's flag carries its own.
+// mask's alpha says so (the painted mask is an alpha texture, whose red
+// reads 0). Member names are global to the package: the rigid decal's flag
+// carries its own.
 Texture2D tAlbedoMap2;
 Texture2D tAlbedoMap3;
 Texture2D tColorMaskMap;
@@ -233,7 +234,7 @@ float4 PSDecal(VSMaterialOut i) : SV_Target {
 float4 decalExt(VSMaterialOut i, bool third) {
   float4 base = tAlbedoMap.Sample(SSAlbedoMap, i.uv);
   float4 other = third ? tAlbedoMap3.Sample(SSAlbedoMap, i.uv) : tAlbedoMap2.Sample(SSAlbedoMap, i.uv);
-  float4 c = lerp(base, other, tColorMaskMap.Sample(SSAlbedoMap, i.uv).r) * float4(fDiffuseColor, fTransparency) * i.color;
+  float4 c = lerp(base, other, tColorMaskMap.Sample(SSAlbedoMap, i.uv).a) * float4(fDiffuseColor, fTransparency) * i.color;
   return float4(c.rgb, c.a * fGlobalTransparency);
 }
 float4 PSDecalSkinExt(VSMaterialOut i) : SV_Target {

@@ -1,6 +1,9 @@
 #include "engine/effect/nEffectTrack.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxCurve.h"
@@ -78,7 +81,7 @@ f32 hermite(f32 a, f32 b, f32 s, f32 e, f32 t) {
 
 // The four keys and offset of the four-key cubic; false where the track has
 // too few keys for one (it falls back to the cubic then).
-bool fourKeyWindow(u32 i, u32 n, bool loop, u32 p[4], f32* k) {
+[[gnu::always_inline]] inline bool fourKeyWindow(u32 i, u32 n, bool loop, u32 p[4], f32* k) {
   if (loop ? n < 3 : n < 4) return false;
   *k = 1;
   if (!loop) {
@@ -182,11 +185,39 @@ using Lanes = f32 __attribute__((vector_size(16)));
 using IntLanes = s32 __attribute__((vector_size(16)));
 using ByteLanes = u8 __attribute__((vector_size(4)));
 
-// A stored colour's four bytes, lowest first, one a lane.
-IntLanes byteLanes(const u8* at) {
-  ByteLanes b;
-  std::memcpy(&b, at, sizeof b);
-  return __builtin_convertvector(b, IntLanes);
+// Four keys' colours under the draw, channel by channel, one key a register:
+// A + (DRAW (Z - A) >> 8) & 0xff a channel.
+[[gnu::always_inline]] inline void keyLanes(const u8* const at[4], bool single, u32 draw, Lanes out[4]) {
+#if defined(__SSE2__)
+  // Only the product's bits 8-15 reach the byte, so 16-bit lanes give the
+  // same bytes as the 32-bit sum, two keys a register.
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](u32 offset, u32 q) {
+    const __m128i w = _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(kxRead32(at[q] + offset))),
+                                         _mm_cvtsi32_si128(s32(kxRead32(at[q + 1] + offset))));
+    return _mm_unpacklo_epi8(w, zero);
+  };
+  for (u32 q = 0; q < 4; q += 2) {
+    __m128i a = pair(4, q);
+    if (!single) {
+      const __m128i d = _mm_sub_epi16(pair(8, q), a);
+      const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(s16(draw))), 8);
+      a = _mm_and_si128(_mm_add_epi16(a, scaled), _mm_set1_epi16(0xff));
+    }
+    out[q] = Lanes(_mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero)));
+    out[q + 1] = Lanes(_mm_cvtepi32_ps(_mm_unpackhi_epi16(a, zero)));
+  }
+#else
+  auto bytes = [](const u8* p) {
+    ByteLanes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, IntLanes);
+  };
+  for (u32 q = 0; q < 4; ++q) {
+    const IntLanes a = bytes(at[q] + 4);
+    out[q] = __builtin_convertvector(single ? a : (a + ((s32(draw) * (bytes(at[q] + 8) - a)) >> 8)) & 0xff, Lanes);
+  }
+#endif
 }
 
 // A key's colour under the draw, channel by channel.
@@ -203,6 +234,14 @@ u32 keyColor(const u8* key, bool single, u32 draw) {
   return out;
 }
 
+// Inlined into the colour track, which runs it for every evaluation.
+[[gnu::always_inline]] inline KeySearchFixed searchFixed(u32 count, const u8* keys, u32 keySize, bool loop, u32 frame) {
+  return search<KeySearchFixed>(count, keys, keySize, loop, frame, [](KeySearchFixed& r, u32 into, u32 width) {
+    // INTO lies below WIDTH: a narrow division serves where 256 INTO fits.
+    r.t = width < (1u << 24) ? into * 256u / width : u32((u64(into) * 256u) / width);
+  });
+}
+
 }  // namespace
 
 KeySearch findKeyFrame(u32 count, const u8* keys, u32 keySize, bool loop, u32 frame) {
@@ -211,10 +250,7 @@ KeySearch findKeyFrame(u32 count, const u8* keys, u32 keySize, bool loop, u32 fr
 }
 
 KeySearchFixed findKeyFrameFixed(u32 count, const u8* keys, u32 keySize, bool loop, u32 frame) {
-  return search<KeySearchFixed>(count, keys, keySize, loop, frame, [](KeySearchFixed& r, u32 into, u32 width) {
-    // INTO lies below WIDTH: a narrow division serves where 256 INTO fits.
-    r.t = width < (1u << 24) ? into * 256u / width : u32((u64(into) * 256u) / width);
-  });
+  return searchFixed(count, keys, keySize, loop, frame);
 }
 
 u32 evalKeyTrackInt(const u8* track, u32 size, u32 frame, u32 draw) {
@@ -250,7 +286,7 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   const u32 n = keyCount(header), m = mode(header);
   const bool loop = isLoop(header), single = (header & SINGLE_COLOR) != 0;
   auto color = [&](u32 k) { return keyColor(keys + size_t(k) * KEY_COLOR, single, draw); };
-  const KeySearchFixed s = findKeyFrameFixed(n, keys, KEY_COLOR, loop, frame);
+  const KeySearchFixed s = searchFixed(n, keys, KEY_COLOR, loop, frame);
   if (s.status != STATUS_BETWEEN || m == MODE_STEP) return color(s.index);
   if (m > MODE_STEP) return 0xffffffffu;
   if (m == MODE_LINEAR) {
@@ -275,16 +311,13 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   if (m == MODE_FOUR_KEY && fourKeyWindow(s.index, n, loop, p, &k)) {
     // The four channels side by side in one register: each lane runs the
     // channel's own cubic, the same sums and products as the scalar form.
-    auto lanes = [&](u32 key) {
-      const u8* at = keys + size_t(key) * KEY_COLOR;
-      const IntLanes a = byteLanes(at + 4);
-      if (single) return __builtin_convertvector(a, Lanes);
-      const IntLanes z = byteLanes(at + 8);
-      return __builtin_convertvector((a + ((s32(draw) * (z - a)) >> 8)) & 0xff, Lanes);
-    };
+    const u8* at[4];
+    for (u32 q = 0; q < 4; ++q) at[q] = keys + size_t(p[q]) * KEY_COLOR;
+    Lanes key[4];
+    keyLanes(at, single, draw, key);
     // The cubic's coefficients and value as `KxCubicCurve4` has them.
     Lanes c[4];
-    nKxCurve::cubicCoefficients(lanes(p[0]), lanes(p[1]), lanes(p[2]), lanes(p[3]), c);
+    nKxCurve::cubicCoefficients(key[0], key[1], key[2], key[3], c);
     const f32 x = k + f32(s.t) / 256.0f;
     const Lanes r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
     for (u32 a = 0; a < 4; ++a) v[a] = r[a];

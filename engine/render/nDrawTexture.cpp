@@ -84,11 +84,32 @@ void Texture::build(u32 kind, u32 width, u32 height, u32 levels, u32 format, u32
   auto* object = new cGLTexture(mUsageType == USAGE_STATIC ? GLUSAGE_STATIC : GLUSAGE_DYNAMIC);
   if (!object) return;
   setGLObject(object);
+  if (u8* upload = keepsPixels() && mpData ? copyForDevice(mpData) : nullptr) {
+    // Read back later: the create command gets a copy of its own.
+    u8* kept = mpData;
+    mpData = upload;
+    pushCreate();
+    mpData = kept;
+    return;
+  }
   pushCreate();
   if (mUsageType == USAGE_STATIC)
     mpData = nullptr;  // the create command owns it now
   else if (mUsageType == USAGE_DYNAMIC && !mpData)
     allocData(getTotalSize(), nullptr);
+}
+
+bool Texture::keepsPixels() const {
+  return mUsageType == USAGE_STATIC && getKind() == TEXTURE_2D && !isRenderBuffer() &&
+         (getFormat() == 1 || getFormat() == 2);
+}
+
+u8* Texture::copyForDevice(const void* data) const {
+  KxAllocator* a = getGLAllocator();
+  const u32 size = getTotalSize();
+  u8* copy = a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
+  if (copy) std::memcpy(copy, data, size);
+  return copy;
 }
 
 void Texture::pushCreate() {
@@ -148,7 +169,7 @@ u32 Texture::getPitch(u32 level) const {
 Texture::LockRecord* Texture::lock(u32 mode, u32 level) {
   nativeMutexLock(&mMutex);
   mLockMode = mode;
-  if ((mode != LOCK_READ || mUsageType != USAGE_STATIC) && mpData) {
+  if ((mode != LOCK_READ || mUsageType != USAGE_STATIC || keepsPixels()) && mpData) {
     u32 offset = 0;
     for (u32 i = 0; i < level; ++i) offset += getIndexSize(i);
     mLock.pData = mpData + offset;
@@ -175,18 +196,15 @@ bool Texture::unloadDevice() {
 
 bool Texture::restore(const void* data) {
   if (!mUnloaded) return false;
-  KxAllocator* a = getGLAllocator();
   u8* copy = nullptr;
-  if (data && a) {
-    const u32 size = getTotalSize();
-    copy = static_cast<u8*>(a->allocate(size, 16));
+  if (data && getGLAllocator()) {
+    copy = copyForDevice(data);
     if (!copy) return false;
-    std::memcpy(copy, data, size);
   }
   cGLObject* object = isRenderBuffer() ? static_cast<cGLObject*>(new cGLRenderBuffer)
                                        : static_cast<cGLObject*>(new cGLTexture(GLUSAGE_STATIC));
   if (!object) {
-    if (copy) a->free(copy);
+    if (copy) getGLAllocator()->free(copy);
     return false;
   }
   setGLObject(object);
@@ -199,6 +217,8 @@ bool Texture::restore(const void* data) {
     mpData = copy;
     pushCreate();
     mpData = keep;
+    // The pixels read back are the restored ones.
+    if (keepsPixels() && data && mpData) std::memcpy(mpData, data, getTotalSize());
   }
   mUnloaded = 0;
   return true;

@@ -86,6 +86,11 @@ class Texture : public Buffer {
  private:
   void build(u32 kind, u32 width, u32 height, u32 levels, u32 format, u32 misc, u32 samples, const void* data);
   void pushCreate();
+  // A static 2-D texture of the RGBA formats 1 and 2 keeps its CPU copy, so
+  // that a read lock gives its pixels (print images are read so).
+  bool keepsPixels() const;
+  // A copy of every level for a create command, from the GL allocator.
+  u8* copyForDevice(const void* data) const;
   // Bytes of data index i (a level of one face).
   u32 getIndexSize(u32 index) const;
 

@@ -217,6 +217,10 @@ std::vector<u8> LmtBuilder::build() {
           appendLE(out, e.bits, 4);
           appendLE(out, u32(e.frames), 4);
         }
+        for (u32 k = 0; k < 6; ++k) {
+          out[mEvents[i] + g * 80 + 52 + k * 2] = u8(m.eventParams[g][k]);
+          out[mEvents[i] + g * 80 + 53 + k * 2] = u8(m.eventParams[g][k] >> 8);
+        }
         put32(out, mEvents[i] + g * 80 + 64, u32(entries.size()));
         put64(out, mEvents[i] + g * 80 + 72, mEntries[i][g]);
       }

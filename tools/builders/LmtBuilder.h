@@ -44,6 +44,8 @@ struct LmtMotion {
   u32 flags = 0;
   bool events = false;
   std::array<std::vector<LmtEvent>, 4> eventGroups;
+  // Six 16-bit numbers of each group's header, at its bytes 52-62.
+  std::array<std::array<u16, 6>, 4> eventParams{};
 };
 
 // The bounds a format's keys are quantised against: scale then bias.

@@ -134,6 +134,9 @@ bool writeSampleInsight(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);
+// The evidence models that are dusted for prints, with their decal materials
+// (data/investigation/evidence.txt; KxEvidenceModelSample.h).
+bool writeSampleEvidenceModels(KxBundle& bundle);
 // The point-out pictures' hit regions (data/investigation/pointout.txt).
 bool writeSamplePointOuts(KxBundle& bundle);
 // The sample figure's spring chain and chain-collision shapes

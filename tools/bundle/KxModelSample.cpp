@@ -186,7 +186,8 @@ std::string KxModelSample::buildList() const {
     }
     for (u32 g = 0; g < m.events.size(); ++g) {
       for (const auto& e : m.events[g]) out.eventGroups[g].push_back(kxtest::LmtEvent{e[0], s32(e[1])});
-      out.events |= !m.events[g].empty();
+      out.eventParams[g] = m.sequences[g];
+      out.events |= !m.events[g].empty() || m.sequences[g] != std::array<u16, 6>{};
     }
     b.motions.push_back(out);
   }
@@ -301,6 +302,18 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
       m.events[group].push_back({bits, frames});
       continue;
     }
+    if (word == "sequence") {
+      if (out->motions.empty()) return src.fail("a sequence before a motion");
+      u32 group = 0;
+      if (!kxReadSourceNumber(in, 0, 3, &group)) return src.fail("the sequence's group is 0-3");
+      for (u16& e : out->motions.back().sequences[group]) {
+        u32 v = 0;
+        if (!kxReadSourceNumber(in, 0, 0xffff, &v)) return src.fail("a sequence has six numbers 0-65535");
+        e = u16(v);
+      }
+      if (in >> extra) return src.fail("more fields than a sequence has");
+      continue;
+    }
     if (word == "material") {
       if (out->modelPath.empty()) return src.fail("a material before the \"model\" line");
       KxModelSample::Material m;
@@ -384,7 +397,7 @@ bool writeSampleModel(KxBundle& bundle) {
   for (const char* source : {"models/figure.txt", "models/actor.txt", "models/defence.txt",
                              "models/defence_c1.txt", "models/witness.txt", "models/courtroom.txt",
                              "models/puzzlebox.txt", "models/chain.txt", "models/lock.txt",
-                             "models/finale.txt"}) {
+                             "models/finale.txt", "models/evidence_case.txt"}) {
     KxModelSample sample;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseModelSample(text, &sample, error);

@@ -15,6 +15,9 @@
 //                                      the last motion: the bits (a number) are
 //                                      current for that many frames after the
 //                                      group's entries before it
+//   sequence <group> <e0> ... <e5>     the six numbers of an event group's header
+//                                      (0-65535), which name what its bits play
+//                                      or show
 //   material <name> <r> <g> <b> [<clips>]
 //                                      a flat colour (0-255) of the model's
 //                                      material file (its path is the model's),
@@ -65,6 +68,7 @@ struct KxModelSample {
     std::vector<Track> tracks;
     // Per event group: (bits, frames) in order.
     std::array<std::vector<std::array<u32, 2>>, 4> events;
+    std::array<std::array<u16, 6>, 4> sequences{};
   };
   struct Material {
     std::string name;

@@ -120,6 +120,54 @@ TEST_F(TextureFixture, AStaticTextureUploadsEveryLevelFromItsCopy) {
   done(t);
 }
 
+// Print images are read on the CPU: static 2-D textures of the RGBA formats
+// 1 and 2 keep their pixels for a read lock; other static textures do not.
+TEST_F(TextureFixture, AStaticRgbaTextureKeepsItsPixelsForAReadLock) {
+  struct Case {
+    u32 format;
+    bool cube;
+    bool kept;
+  };
+  const Case cases[] = {{1, false, true}, {2, false, true}, {0, false, false}, {1, true, false}};
+  for (const Case& c : cases) {
+    const u32 faces = c.cube ? 6 : 1;
+    std::vector<u8> data;
+    for (u32 f = 0; f < faces; ++f)
+      for (u32 i = 0; i < 16 + 4; ++i) data.insert(data.end(), {u8(i), u8(f), 7, 255});
+    auto* t = c.cube ? new nDraw::Texture(4, 2, c.format, 0, data.data())
+                     : new nDraw::Texture(4, 4, 2, c.format, 0u, data.data());
+    const std::vector<u8> original = data;
+    data.assign(data.size(), 0);
+    drain();
+    nDraw::Texture::LockRecord* r = t->lock(nDraw::LOCK_READ, 1);
+    if (c.kept) {
+      ASSERT_NE(r->pData, nullptr) << c.format;
+      EXPECT_EQ(r->pitch, 8u);
+      EXPECT_TRUE(std::equal(r->pData, r->pData + 16, original.begin() + 64)) << c.format;
+    } else {
+      EXPECT_EQ(r->pData, nullptr) << c.format << c.cube;
+    }
+    t->unlock();
+    EXPECT_EQ(pending(), 0u);  // a read queues no upload
+    if (c.kept) {
+      // The device's own copy was uploaded: level 0 shows the file's pixel.
+      u8 px[4];
+      texel(t, 0, 3, 0, px);
+      EXPECT_TRUE(kxtest::pixelNear(px, 3, 0, 7, 255, 0));
+      // A restore from new data is what a read then gives.
+      ASSERT_TRUE(t->unloadDevice());
+      std::vector<u8> fresh(original.size(), 9);
+      ASSERT_TRUE(t->restore(fresh.data()));
+      drain();
+      r = t->lock(nDraw::LOCK_READ, 0);
+      ASSERT_NE(r->pData, nullptr);
+      EXPECT_EQ(r->pData[5], 9);
+      t->unlock();
+    }
+    done(t);
+  }
+}
+
 TEST_F(TextureFixture, ADynamicTextureUpdatesTheLockedLevel) {
   auto* t = new nDraw::Texture(4, 4, 3, 0, nDraw::USAGE_DYNAMIC, nullptr);
   drain();

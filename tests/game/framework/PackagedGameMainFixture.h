@@ -3,6 +3,8 @@
 // the test's own, with the screen the size of the GL view.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,15 @@ class PackagedGameMainTest : public GameMainTest {
   void startWithPackage(const std::vector<u8>& package) {
     ASSERT_TRUE(root.write(std::string("resource/") + kxtools::SHADER_PACKAGE_FILE,
                            std::string(package.begin(), package.end())));
-    nativeSetResourceRoot(root.path().c_str());
+    startOnRoot(root.path().c_str());
+  }
+  // Starts the main system on the bundle as shipped; skipped without it.
+  void startOnBundle() {
+    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
+    startOnRoot(KX_BUNDLE_FOLDER);
+  }
+  void startOnRoot(const char* path) {
+    nativeSetResourceRoot(path);
     // The screen has the size of the GL view the back buffer's storage comes from.
     if (iOSGLView* view = gameGLView()) native::setDefaultViewSize(view->getWidth(), view->getHeight());
     GameMainTest::SetUp();

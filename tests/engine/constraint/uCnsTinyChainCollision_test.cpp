@@ -37,9 +37,10 @@ u32 runsInUse() {
   return n;
 }
 
-// The arm chain whose collider meets every attribute in list 0.
+// The arm chain whose collider meets every attribute in list 0, one pass of each kind a step.
 CtcBuilder colliding(u32 attr) {
   CtcBuilder b = armChain(attr);
+  b.solveMdlColNum = b.solveSelColNum = b.solveScrColNum = b.solveChnColNum = 1;
   b.groups[0].colType = 1, b.groups[0].colGroup = 1, b.groups[0].colAttribute = 0xFFFFFFFF;
   return b;
 }

@@ -6,9 +6,12 @@
 // through the property list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxProperty.h"
@@ -126,6 +129,86 @@ TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothF
     const KxVector3 now = c->chainGroup(0)->node(2)->getPos() - c->chainGroup(0)->node(0)->getPos();
     EXPECT_LT((now - shape).length(), 0.05f);
   });
+}
+
+// The chain's collision on the main system: the bundle's "ccl" sphere on the
+// spine, the ground plane and the room's floor mesh, each against the same
+// chain with no collision. Nodes stay finite and end where their surface holds them.
+TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
+  struct Row {
+    const char* what;
+    u32 collision;
+    u32 attr;
+  } rows[] = {
+      {"model shapes", 0x4, 0},
+      {"ground plane", 0x8, uCnsTinyChain::ATTR_GROUND_ONLY},
+      {"floor mesh", 0x8, 0},
+  };
+  s32 handle = -1;
+  h.onGame([&] {
+    auto* floor = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    ASSERT_NE(floor, nullptr);
+    handle = sCollision::get()->registSbc(floor, 0xFFFFFFFF, 1, true);
+    floor->release();  // the collision system holds it
+  });
+  ASSERT_GE(handle, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    h.onGame([&] {
+      // The reference first, then the colliding chain, both low enough for
+      // the free head to hang through the room's floor at y 0.
+      for (u32 i = 0; i < 2; ++i) {
+        uModel* m = startFigure();
+        ASSERT_NE(m, nullptr);
+        m->mPos = KxVector3(i ? 0.0f : 1.5f, -0.5f, 0);
+        others.emplace_back(m);
+        uCnsTinyChain* c = chainOn(m);
+        ASSERT_NE(c, nullptr);
+        if (i == 0) continue;
+        KxPropertyList list;
+        c->registerProperties(&list);
+        const KxPropertyTextPair pairs[] = {{"rtype", "rChainCol"}, {"path", kFigure}};
+        KxProperty::findCustomHandler("resource")->write(list.findProperty("mpModelColRes"), pairs, 2);
+        EXPECT_NE(c->getModelColRes(), nullptr) << "no ccl at " << kFigure;
+      }
+    });
+    h.frame();
+    h.onGame([&] {
+      uCnsTinyChain* c = chains.back().get();
+      ASSERT_EQ(c->getGroupNum(), 1u);
+      // After the hand-over: the file's header sets them.
+      c->mAttr |= r.attr;
+      c->mSolveMdlColNum = c->mSolveScrColNum = 1;
+      c->chainGroup(0)->setAttrCollision(r.collision);
+      // The bundle's nodes carry no shapes: spheres here.
+      for (u32 i = 0; i < 3; ++i) {
+        c->chainGroup(0)->node(i)->setShapeObject(1);
+        c->chainGroup(0)->node(i)->setShapeScroll(1);
+      }
+      const f32 hips = c->chainGroup(0)->node(0)->getPos().y;
+      c->mGroundLevel = hips - 0.3f;
+    });
+    h.frames(120);
+    h.onGame([&] {
+      const uCnsTinyChain* ref = chains[chains.size() - 2].get();
+      const uCnsTinyChain* c = chains.back().get();
+      const uCnsTinyChain::cChainNode* head = c->chainGroup(0)->node(2);
+      const KxVector3 free = ref->chainGroup(0)->node(2)->getPos() - KxVector3(1.5f, 0, 0);
+      EXPECT_GT((head->getPos() - free).length(), 0.01f) << "the collision changed nothing";
+      for (u32 i = 0; i < 3; ++i) {
+        const KxVector3 p = c->chainGroup(0)->node(i)->getPos();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+      }
+      if (r.attr) EXPECT_GE(head->getPos().y - head->mR, c->mGroundLevel - 1e-3f);
+      if (r.collision == 0x8 && !r.attr) EXPECT_GE(head->getPos().y - head->mR, -0.01f) << "through the floor";
+    });
+    h.onGame([&] { dropAttached(); });
+    h.frames(2);
+    chains.clear();
+    others.clear();
+  }
+  h.onGame([&] { sCollision::get()->unregistSbc(handle); });
 }
 
 }  // namespace

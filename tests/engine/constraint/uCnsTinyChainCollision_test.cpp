@@ -10,10 +10,9 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/constraint/rChainCol.h"
-#include "engine/core/KxStream.h"
+#include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/engine/constraint/TinyChainTestSupport.h"
 #include "tools/builders/ChainBuilder.h"
-#include "tools/builders/SbcBuilder.h"
 
 namespace {
 
@@ -23,9 +22,9 @@ using kxtest::finite;
 using kxtest::CtcGroup;
 using kxtest::kLinks;
 using kxtest::posOf;
-using Chain = uCnsTinyChain;
-using Node = uCnsTinyChain::cChainNode;
-using Group = uCnsTinyChain::cChainGroup;
+using kxtest::Chain;
+using kxtest::Group;
+using kxtest::Node;
 
 bool finiteVec(const KxVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -59,14 +58,8 @@ class ChainCollision : public kxtest::TinyChain {
     if (mesh) mesh->release();
   }
   void addFloor() {
-    kxtest::SbcBuilder b;
-    std::string error;
-    ASSERT_TRUE(b.readSource("attr 1\npart 3 0\nquad -100 0 -100  -100 0 100  100 0 100  100 0 -100\n", &error))
-        << error;
-    const std::vector<u8> bytes = b.build();
-    mesh = new rCollision;
-    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    ASSERT_TRUE(mesh->load(&in));
+    mesh = kxtest::makeSourceMesh("attr 1\npart 3 0\nquad -100 0 -100  -100 0 100  100 0 100  100 0 -100\n");
+    ASSERT_NE(mesh, nullptr);
     handle = collision->registSbc(mesh, 0xFFFFFFFF, 1, true);
     ASSERT_GE(handle, 0);
   }

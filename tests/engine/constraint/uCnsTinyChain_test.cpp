@@ -23,9 +23,9 @@ using kxtest::kLink;
 using kxtest::kLinks;
 using kxtest::posOf;
 using kxtest::TinyChain;
-using Chain = uCnsTinyChain;
-using Node = uCnsTinyChain::cChainNode;
-using Group = uCnsTinyChain::cChainGroup;
+using kxtest::Chain;
+using kxtest::Group;
+using kxtest::Node;
 
 std::vector<std::string> namesOf(KxObject* o) {
   KxPropertyList list;

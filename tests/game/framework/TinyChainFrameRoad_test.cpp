@@ -10,8 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/collision/rCollision.h"
-#include "engine/collision/sCollision.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxProperty.h"
@@ -145,13 +143,7 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
       {"floor mesh", 0x8, 0},
   };
   s32 handle = -1;
-  h.onGame([&] {
-    auto* floor = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
-    ASSERT_NE(floor, nullptr);
-    handle = sCollision::get()->registSbc(floor, 0xFFFFFFFF, 1, true);
-    floor->release();  // the collision system holds it
-  });
+  h.onGame([&] { handle = kxtest::registerRoom(); });
   ASSERT_GE(handle, 0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/collision/rGeometry2.h"
+#include "engine/collision/uGeometry2.h"
+#include "engine/collision/uGeometry2Collider.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxProperty.h"
@@ -27,6 +30,10 @@ class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
       if (c) c->kill();
     for (auto& f : others)
       if (f) f->kill();
+    for (auto& u : extras)
+      if (u) u->kill();
+    for (cResource* r : held) r->release();
+    held.clear();
   }
   // On the game thread: a spring chain on `m`, its resource given through
   // the "mpResource" property.
@@ -53,6 +60,8 @@ class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
 
   std::vector<cUnitRef<uCnsTinyChain>> chains;
   std::vector<cUnitRef<uModel>> others;
+  std::vector<cUnitRef<cUnit>> extras;
+  std::vector<cResource*> held;
 };
 
 TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothFigures) {
@@ -201,6 +210,63 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
     others.clear();
   }
   h.onGame([&] { sCollision::get()->unregistSbc(handle); });
+}
+
+// With AttrCollision 0x10 the chain meets a passive geometry collider on a
+// second figure standing against the first, and is pushed aside: its head
+// ends elsewhere than that of the same chain on a figure standing alone.
+TEST_F(TinyChainFrameRoad, APassiveColliderOnASecondFigurePushesTheChainAside) {
+  h.onGame([&] {
+    auto* geo2 = static_cast<rGeometry2*>(
+        sResource::get()->requestResource(&rGeometry2::DTI, kFigure, sResource::REQUEST_NOW));
+    ASSERT_NE(geo2, nullptr);
+    held.push_back(geo2);
+    for (f32 x : {3.0f, 0.0f}) {
+      uModel* m = startFigure();
+      ASSERT_NE(m, nullptr);
+      m->mPos = KxVector3(x, 0, 0);
+      others.emplace_back(m);
+      ASSERT_NE(chainOn(m), nullptr);
+    }
+    uModel* wall = startFigure();
+    ASSERT_NE(wall, nullptr);
+    wall->mPos = KxVector3(0.2f, 0, 0);
+    others.emplace_back(wall);
+    auto* g = new uGeometry2;
+    ASSERT_TRUE(sUnit::get()->addUnit(19, g, sAppUnit::MASK_STATIC));
+    extras.emplace_back(g);
+    g->setResource(geo2);
+    g->getGeometryArray().mFlgEnableSequence = false;
+    g->setActive(true);
+    g->setOwner(wall);
+    auto* c = new uGeometry2Collider;
+    c->mFlgForceRegistPassive = true;
+    c->mFlgUseResourceType = true;
+    c->mDefaultType = 1;  // collision group 0, as the chain's mColType
+    c->attach(g);
+    c->setOwner(wall);
+    ASSERT_TRUE(sUnit::get()->addUnit(20, c, sAppUnit::MASK_STATIC));
+    extras.emplace_back(c);
+  });
+  h.frame();
+  h.onGame([&] {
+    for (auto& c : chains) {
+      uCnsTinyChain::cChainGroup* g = c->chainGroup(0);
+      for (u32 i = 0; i < g->getNodeNum(); ++i) g->node(i)->setShapeObject(1);
+      g->mColType = 1, g->mColGroup = 1, g->mColAttribute = 0xFFFFFFFF;
+      // The lists are tested once the collision system has updated them:
+      // the chains step in the third pass, after it.
+      c->mAttr |= uCnsTinyChain::ATTR_THIRD_PASS;
+    }
+    chains.back()->chainGroup(0)->setAttrCollision(0x10);
+  });
+  h.frames(60);
+  h.onGame([&] {
+    const KxVector3 alone = chains[0]->chainGroup(0)->node(2)->getPos() - KxVector3(3.0f, 0, 0);
+    const KxVector3 met = chains[1]->chainGroup(0)->node(2)->getPos();
+    EXPECT_GT((met - alone).length(), 0.01f) << "the collider did not push the chain";
+    EXPECT_TRUE(std::isfinite(met.x) && std::isfinite(met.y) && std::isfinite(met.z));
+  });
 }
 
 }  // namespace

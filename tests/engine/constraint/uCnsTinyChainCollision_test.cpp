@@ -256,6 +256,36 @@ TEST_F(ChainCollision, ScrollSweepsStopNodesOnTheFloorAndReleaseTheirCandidates)
   }
 }
 
+TEST_F(ChainCollision, BothSchedulesRunTheCollisionPassesUnlessTheUnitSwitchesThemOff) {
+  struct Row {
+    const char* what;
+    u32 attr;
+    bool held;
+  } rows[] = {
+      {"normal", 0, true},
+      {"interleaved", Chain::ATTR_INTERLEAVE, true},
+      {"no collision", Chain::ATTR_NO_COLLISION, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CtcBuilder b = colliding(0x8);
+    b.attr = Chain::ATTR_GROUND_ONLY | r.attr;
+    uModel* m = nullptr;
+    Chain* c = chainOn(b, &m);
+    c->mGroundLevel = -5.0f;
+    for (u32 f = 0; f < 60; ++f) gameFrame();
+    f32 lowest = 0.0f;
+    for (u32 i = 0; i <= kLinks; ++i) lowest = std::min(lowest, nodeOf(c, i)->getPos().y - nodeOf(c, i)->mR);
+    if (r.held)
+      EXPECT_GE(lowest, -5.0f - 1e-3f);
+    else
+      EXPECT_LT(lowest, -6.0f);
+    m->kill();
+    c->kill();
+    gameFrame();
+  }
+}
+
 // A sphere node of the collision system's lists, in another collider group.
 struct OtherNode {
   explicit OtherNode(const KxVector3& at, f32 r) {

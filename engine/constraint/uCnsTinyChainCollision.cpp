@@ -364,7 +364,7 @@ void uCnsTinyChain::cChainGroup::scrollCollision() {
   }
   for (u32 i = 0; i < count; ++i) {
     cChainNode* n = node(i);
-    // Gathered, a sphere node of radius 0 is still swept, as a point.
+    // Gathered, a node of radius 0 is still swept, as a point or a segment.
     if (!gathered && n->mR == 0.0f) continue;
     const KxVector3 pos = n->getPos();
     KxVector3 end = pos;
@@ -375,7 +375,6 @@ void uCnsTinyChain::cChainGroup::scrollCollision() {
                      : system->sweepSphere(&end, n->mStepStartPos, sphere, param);
       if (hit) respondNode(n, end - pos);
     } else if (n->mShapeScroll == SHAPE_CAPSULE && i + 1 < count) {
-      if (gathered && n->mR == 0.0f) continue;
       const KxCapsule capsule{KxVector3{}, node(i + 1)->getPos() - pos, n->mR};
       hit = gathered ? system->sweepCapsuleList(&end, n->mStepStartPos, capsule, param, &list)
                      : system->sweepCapsule(&end, n->mStepStartPos, capsule, param);

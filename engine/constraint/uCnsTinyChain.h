@@ -3,7 +3,8 @@
 // simulated as point masses joined by springs once a frame at the first
 // joint callback, then written back into the joints' world matrices with
 // the blend weight. The structure and settings come from an rCnsTinyChain;
-// the simulation itself is in uCnsTinyChainSolve.cpp.
+// the simulation itself is in uCnsTinyChainSolve.cpp, its collision passes
+// in uCnsTinyChainCollision.cpp.
 #include <vector>
 
 #include "engine/collision/sCollision.h"

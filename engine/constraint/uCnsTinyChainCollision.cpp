@@ -1,7 +1,8 @@
 // The spring-chain collision passes: nodes against nodes of their own chain
 // and of the unit's other chains, against shapes hung on a model's joints,
 // against the scenery (or a ground plane) and against the colliders of the
-// collision system. Every pass moves only free nodes.
+// collision system. Every pass moves only free nodes, but the ground plane
+// lifts both ends of a capsule link.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -2,6 +2,8 @@
 // stretch pass and the final pose, written back through the joint pass),
 // against the joint pass plus a plain Verlet loop over the same 64 nodes
 // (gravity, inertia and one length pass with square roots; the reference).
+// Then the same chains with self and model collision on (a sphere, a capsule
+// and a box on the root joint), against them with the collision passes off.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include "bench/KxBenchEngine.h"
+#include "engine/constraint/rChainCol.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
+#include "tools/builders/ChainBuilder.h"
 #include "tools/builders/CtcBuilder.h"
 #include "tools/builders/ModBuilder.h"
 
@@ -45,14 +49,17 @@ std::vector<u8> modelBytes() {
   return b.build();
 }
 
-std::vector<u8> chainBytes() {
+// With `collide`, every group has self and model collision and its nodes are spheres.
+std::vector<u8> chainBytes(bool collide) {
   kxtest::CtcBuilder b;
   b.stepTime = 0.016666f;
   b.globalTransForceCoef = 1.0f;
+  if (collide) b.solveSelColNum = 1, b.solveMdlColNum = 1;
   for (u32 c = 0; c < kChains; ++c) {
     kxtest::CtcGroup g;
     g.gravity = {0, -980, 0};
     g.damping = 0.02f, g.transForceCoef = 1.0f, g.springCoef = 0.015f, g.limitForce = 100.0f, g.reflectCoef = 0.1f;
+    if (collide) g.attr = 0x1 | 0x4;
     for (u32 n = 0; n < kNodes; ++n) {
       kxtest::CtcNode node;
       node.jointNo = u8(1 + c * kNodes + n);
@@ -60,11 +67,21 @@ std::vector<u8> chainBytes() {
       node.angleMode = 1;
       node.angleLimit = 0.7853982f;
       node.elasticCoef = 1.0f;
+      if (collide) node.shapeObject = 1, node.r = 3.0f;
       g.nodes.push_back(node);
     }
     b.groups.push_back(g);
   }
   return b.build();
+}
+
+// Shapes on the root joint under the fan of chains.
+std::vector<u8> modelShapeBytes() {
+  kxtest::CclShape sphere, capsule, box;
+  sphere.type = 0, sphere.point = {30, -15, 10}, sphere.radius = 12;
+  capsule.type = 1, capsule.point = {50, -25, -5}, capsule.point2 = {50, -25, 45}, capsule.radius = 8;
+  box.type = 3, box.point = {70, -40, 20}, box.point2 = {10, 5, 30}, box.angles = {0, 0.3f, 0};
+  return kxtest::ChainBuilder::ccl({sphere, capsule, box}).build();
 }
 
 template <class R>
@@ -74,7 +91,10 @@ R* loadBytes(sResource* manager, const std::vector<u8>& bytes, const char* path)
 }
 
 struct Rig {
-  explicit Rig(bool chained) {
+  enum Kind { REFERENCE, CHAIN, COLLIDING, COLLISION_OFF };
+  explicit Rig(Kind kind) {
+    const bool chained = kind != REFERENCE;
+    const bool collide = kind == COLLIDING || kind == COLLISION_OFF;
     kxbench::startEngine();
     manager = new sResource();
     model = loadBytes<rModel>(manager, modelBytes(), "bench\\chains");
@@ -89,15 +109,21 @@ struct Rig {
       old = pos;
       return;
     }
-    res = loadBytes<rCnsTinyChain>(manager, chainBytes(), "bench\\chains");
+    res = loadBytes<rCnsTinyChain>(manager, chainBytes(collide), collide ? "bench\\colliding" : "bench\\chains");
     chain = std::make_unique<uCnsTinyChain>();
     chain->setModel(unit);
     chain->setResource(res);
+    if (collide) {
+      shapes = loadBytes<rChainCol>(manager, modelShapeBytes(), "bench\\shapes");
+      chain->setModelColRes(shapes);
+    }
     chain->update();
+    if (kind == COLLISION_OFF) chain->mAttr |= uCnsTinyChain::ATTR_NO_COLLISION;
   }
   ~Rig() {
     chain.reset();
     delete unit;
+    if (shapes) shapes->release();
     if (res) res->release();
     if (model) model->release();
     delete manager;
@@ -143,12 +169,13 @@ struct Rig {
   rModel* model;
   uModel* unit;
   rCnsTinyChain* res = nullptr;
+  rChainCol* shapes = nullptr;
   std::unique_ptr<uCnsTinyChain> chain;
   std::vector<KxVector3> pos, old;
 };
 
 void BM_EightChainsFrame_Reference(benchmark::State& state) {
-  Rig rig(false);
+  Rig rig(Rig::REFERENCE);
   if (!rig.ready()) {
     state.SkipWithError("model failed");
     return;
@@ -161,15 +188,15 @@ void BM_EightChainsFrame_Reference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kChains * kNodes);
 }
 
-void BM_EightChainsFrame_TinyChain(benchmark::State& state) {
-  Rig rig(true);
+// The move that opens the frame, one step owed, then the joint pass.
+void runChainFrames(benchmark::State& state, Rig::Kind kind) {
+  Rig rig(kind);
   if (!rig.ready()) {
     state.SkipWithError("chain failed");
     return;
   }
   uCnsTinyChain& c = *rig.chain;
   for (auto _ : state) {
-    // The move that opens the frame, one step owed, then the joint pass.
     c.move();
     c.mTimeRest = c.mStepTime * 1.5f;
     rig.unit->updateWorldMatrix();
@@ -178,8 +205,14 @@ void BM_EightChainsFrame_TinyChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kChains * kNodes);
 }
 
+void BM_EightChainsFrame_TinyChain(benchmark::State& state) { runChainFrames(state, Rig::CHAIN); }
+void BM_EightChainsFrame_CollisionOff(benchmark::State& state) { runChainFrames(state, Rig::COLLISION_OFF); }
+void BM_EightChainsFrame_SelfAndModelCollision(benchmark::State& state) { runChainFrames(state, Rig::COLLIDING); }
+
 BENCHMARK(BM_EightChainsFrame_Reference);
 BENCHMARK(BM_EightChainsFrame_TinyChain);
+BENCHMARK(BM_EightChainsFrame_CollisionOff);
+BENCHMARK(BM_EightChainsFrame_SelfAndModelCollision);
 
 }  // namespace
 

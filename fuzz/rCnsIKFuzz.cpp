@@ -10,7 +10,6 @@
 
 #include "engine/constraint/rCnsIK.h"
 #include "engine/constraint/uCnsIK.h"
-#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "fuzz/rModelFuzzSystems.h"
@@ -47,20 +46,10 @@ void checkChain(uCnsIK* ik, uModel* u) {
 }
 
 void play(kxfuzz::ModelFuzzSystems& s, rModel* model, cResource* res) {
-  model->addRef();
-  auto* u = new uModel;
-  u->setModel(model);
-  model->release();
-  u->mMotionCalcFlag |= uModel::CALC_CONSTRAINTS;
   auto* ik = new uCnsIK;
-  if (!s.units->addUnit(0, u, 0) || !s.units->addUnit(1, ik, 0)) std::abort();
-  KxPropertyList list;
-  ik->registerProperties(&list);
-  KxProperty* p = list.findProperty("mpCnsIKRes");
-  check(p != nullptr);
-  p->callSetter<cResource*>(res);
-  check(ik->getResource() == res);
-  ik->setModel(u);
+  uModel* u = kxfuzz::constrainedModel(s, model, ik, "mpCnsIKRes", res);
+  check(u != nullptr);
+  u->mMotionCalcFlag |= uModel::CALC_CONSTRAINTS;
   checkChain(ik, u);
   u->updateJointDependency();
   for (int i = 0; i < 3; ++i) s.frame();

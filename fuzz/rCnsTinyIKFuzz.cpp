@@ -10,7 +10,6 @@
 #include "engine/collision/sCollision.h"
 #include "engine/constraint/rCnsTinyIK.h"
 #include "engine/constraint/uCnsTinyIK.h"
-#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "fuzz/rModelFuzzSystems.h"
@@ -33,19 +32,9 @@ void checkLink(uCnsTinyIK* ik, uModel* u) {
 }
 
 void play(kxfuzz::ModelFuzzSystems& s, rModel* model, cResource* res, const u8* data, size_t size) {
-  model->addRef();
-  auto* u = new uModel;
-  u->setModel(model);
-  model->release();
   auto* ik = new uCnsTinyIK;
-  if (!s.units->addUnit(0, u, 0) || !s.units->addUnit(1, ik, 0)) std::abort();
-  KxPropertyList list;
-  ik->registerProperties(&list);
-  KxProperty* p = list.findProperty("mpResource");
-  check(p != nullptr);
-  p->callSetter<cResource*>(res);
-  check(ik->getResource() == res);
-  ik->setModel(u);
+  uModel* u = kxfuzz::constrainedModel(s, model, ik, "mpResource", res);
+  check(u != nullptr);
   checkLink(ik, u);
   // The target and a few settings the file has no place for come from the input's last bytes.
   f32 tail[3] = {0.5f, 2.0f, 0.25f};

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/constraint/uConstraint.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
@@ -156,6 +158,27 @@ inline rModel* chainJointModel() {
   auto* model = new rModel;
   if (!model->load(&in)) std::abort();
   return model;
+}
+
+// A model unit of `model` in move line 0 and the constraint `cns` in line 1
+// on it, given `res` through its resource property `resProperty` first, as
+// data would. Null when that property is missing or does not take `res`.
+// The caller's reference on `model` stays the caller's.
+inline uModel* constrainedModel(ModelFuzzSystems& s, rModel* model, uConstraint* cns, const char* resProperty,
+                                cResource* res) {
+  model->addRef();
+  auto* u = new uModel;
+  u->setModel(model);
+  model->release();
+  if (!s.units->addUnit(0, u, 0) || !s.units->addUnit(1, cns, 0)) std::abort();
+  KxPropertyList list;
+  cns->registerProperties(&list);
+  KxProperty* p = list.findProperty(resProperty);
+  if (!p) return nullptr;
+  p->callSetter<cResource*>(res);
+  if (cns->getResource() != res) return nullptr;
+  cns->setModel(u);
+  return u;
 }
 
 }  // namespace kxfuzz

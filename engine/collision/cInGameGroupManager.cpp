@@ -15,9 +15,11 @@ void cZoneLayout::cInGameGroupManager::registerProperties(KxPropertyList* list) 
   list->addField<KX_PROP_BOOL>("mFlgEnable", this, &mFlgEnable);
   list->addField<KX_PROP_CLASSREF>("mpUserOwner", this, &mpUserOwner, KX_PROP_REFERENCE);
   list->addField<KX_PROP_CLASSREF>("mpSystemOwner", this, &mpSystemOwner, KX_PROP_REFERENCE);
-  list->addAccessor<KX_PROP_CLASSREF>("mpResourceGroupManager", this,
-                                      &cInGameGroupManager::getResourceGroupManagerObject,
-                                      &cInGameGroupManager::setResourceGroupManagerObject, KX_PROP_REFERENCE);
+  if (KxProperty* p = list->addAccessor<KX_PROP_CLASSREF>("mpResourceGroupManager", this,
+                                                         &cInGameGroupManager::getResourceGroupManagerObject,
+                                                         &cInGameGroupManager::setResourceGroupManagerObject,
+                                                         KX_PROP_REFERENCE))
+    p->setElementClass(&rZone::cGroupManager::DTI);
   list->addAccessor<KX_PROP_CLASSREF>("mpDynamicBvhMaster", this, &cInGameGroupManager::getMasterObject,
                                       &cInGameGroupManager::setMasterObject);
 }

@@ -35,14 +35,22 @@ class cZoneLayout::cInGameGroupManager : public KxObject {
   rZone::cGroupManager* mpResourceGroupManager = nullptr;
   bool mFlgEnable = true;
 
+  // What the property was last given: an object file makes its own object
+  // for the reference, which its layout deletes (once, even if shared)
+  // unless it is its resource's.
+  rZone::cGroupManager* getGivenDescription() const { return mpGivenDescription; }
+
  private:
   KxObject* getResourceGroupManagerObject() const { return mpResourceGroupManager; }
-  // The description lives in the resource: only one of its class is taken.
+  // The description lives in the resource: only one of its class is taken
+  // (a file naming another class is refused whole).
   void setResourceGroupManagerObject(KxObject* object) {
     mpResourceGroupManager = kxCast<rZone::cGroupManager>(object);
+    if (mpResourceGroupManager) mpGivenDescription = mpResourceGroupManager;
   }
   KxObject* getMasterObject() const;
   void setMasterObject(KxObject* object);
 
   cDynamicBVHMaster* mpDynamicBvhMaster = nullptr;
+  rZone::cGroupManager* mpGivenDescription = nullptr;
 };

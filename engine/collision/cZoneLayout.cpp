@@ -15,6 +15,7 @@ cZoneLayout::cZoneLayout() : mpGroupManagerClass(&cInGameGroupManager::DTI) {
   mLayoutElementArray.setElementClass(&nZone::cLayoutElement::DTI);
   mGroupManagerArray.setAutoDelete(true);
   mGroupManagerArray.setElementClass(mpGroupManagerClass);
+  mFileMadeArray.setAutoDelete(true);
 }
 
 cZoneLayout::cZoneLayout(rZone* resource) : cZoneLayout() {
@@ -63,6 +64,10 @@ cZoneLayout::~cZoneLayout() {
   deleteManagersAndTrees();
   // The pool and the resource last: the elements' shapes and contents may be theirs.
   const bool resourceOwnsPool = mpNativeResource && (mpNativeResource->getAttr() & 0x1);
+  for (u32 i = 0; i < mFileMadeArray.length(); ++i)
+    if (mFileMadeArray.get(i) == mpContentsPool || isResourcePart(mFileMadeArray.get(i)))
+      mFileMadeArray.setElement(nullptr, i);  // adopted since, or the real part after all
+  mFileMadeArray.deleteAll();
   if (!resourceOwnsPool) delete mpContentsPool;
   mpContentsPool = nullptr;
   if (mpNativeResource) mpNativeResource->release();
@@ -73,8 +78,26 @@ void cZoneLayout::deleteElements() {
   mLayoutElementArray.deleteAll();
 }
 
+void cZoneLayout::keepFileMade(KxObject* object) {
+  if (!object || object == mpContentsPool || isResourcePart(object)) return;
+  for (u32 i = 0; i < mFileMadeArray.length(); ++i)
+    if (mFileMadeArray.get(i) == object) return;
+  if (!mFileMadeArray.push(object)) delete object;  // no room to keep it: nothing may use it
+}
+
+bool cZoneLayout::isResourcePart(const KxObject* object) const {
+  if (!mpNativeResource) return false;
+  if (object == &mpNativeResource->mContentsPool) return true;
+  for (u32 i = 0; i < mpNativeResource->mGroupManagerNum; ++i)
+    if (object == mpNativeResource->getGroupManager(i)) return true;
+  return false;
+}
+
 void cZoneLayout::deleteManagersAndTrees() {
   std::unordered_set<const KxObject*> seen;
+  for (u32 i = 0; i < mGroupManagerArray.length(); ++i)
+    if (const auto* m = kxCast<cInGameGroupManager>(mGroupManagerArray.get(i)))
+      keepFileMade(m->getGivenDescription());
   for (u32 i = 0; i < mGroupManagerArray.length(); ++i) {
     auto* m = kxCast<cInGameGroupManager>(mGroupManagerArray.get(i));
     if (!m || !seen.insert(m).second) {
@@ -162,13 +185,16 @@ void cZoneLayout::resizeElements(u32 count) {
 
 void cZoneLayout::setElementObject(KxObject* object, u32 index) {
   auto* e = kxCast<nZone::cLayoutElement>(object);
-  if (!e || index >= mLayoutElementArray.length() || mLayoutElementArray.get(index) == e) return;
+  if (!e || index >= mLayoutElementArray.length()) return;
+  // The element's body is read by now: its pool may be one the file made.
+  if (mLayoutElementArray.get(index) == e) return keepFileMade(e->mpContentsPool);
   // An element the array holds already stays where it is: one owner, one delete.
   for (u32 i = 0; i < mLayoutElementArray.length(); ++i)
     if (mLayoutElementArray.get(i) == e) return;
   delete mLayoutElementArray.get(index);
   mLayoutElementArray.setElement(e, index);
   adopt(e, index);
+  keepFileMade(e->mpContentsPool);
 }
 
 nZone::cLayoutElement* cZoneLayout::getElement(u32 index) const {

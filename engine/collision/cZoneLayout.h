@@ -82,10 +82,14 @@ class cZoneLayout : public KxObject {
   void deleteElements();
   // Managers and trees, each deleted once even if a file named it twice.
   void deleteManagersAndTrees();
+  // A reference into the resource that an object file made an object for.
+  void keepFileMade(KxObject* object);
+  bool isResourcePart(const KxObject* object) const;
 
   KxArray mLayoutElementArray;  // owns its elements
   nZone::cContentsPool* mpContentsPool = nullptr;
   const KxDTI* mpGroupManagerClass;
   KxArray mGroupManagerArray;  // owns its managers
   cDynamicBVHMaster* mpDynamicBvhMaster = nullptr;
+  KxArray mFileMadeArray;  // owns them, each once
 };

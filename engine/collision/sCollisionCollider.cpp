@@ -478,54 +478,46 @@ sCollision::NodeList* sCollision::Collider::currentList(u32 group) {
   return getList(group, mListIndex);
 }
 
-void sCollision::Collider::registNode(ObjectNode* node, u32 groupMask) {
+template <class Add>
+void sCollision::Collider::registInLists(ObjectNode* node, u32 groupMask, Add add) {
   if (!node || isReset()) return;
   const u32 slot = getThreadSlot();
   const SlotGuard guard(mpSlotMutex, slot);
   for (u32 g = 0; g < getGroupNum(); ++g) {
     if (!(groupMask & (1u << g))) continue;
-    if (NodeList* list = currentList(g)) list->mNodeArray[slot].push_back(node);
+    if (NodeList* list = currentList(g)) add(*list, slot);
   }
   node->resetSetup();
+}
+
+void sCollision::Collider::registNode(ObjectNode* node, u32 groupMask) {
+  registInLists(node, groupMask, [&](NodeList& list, u32 slot) { list.mNodeArray[slot].push_back(node); });
 }
 
 void sCollision::Collider::registActiveNode(ObjectNode* node, u32 groupMask, KxObject* receiver,
                                             ActiveNodeInfo::HitCallback hit, ActiveNodeInfo::FilterCallback filter,
                                             ActiveNodeInfo::PairCallback pair, u32 user, u32 mode) {
-  if (!node || isReset()) return;
-  const u32 slot = getThreadSlot();
-  const SlotGuard guard(mpSlotMutex, slot);
-  for (u32 g = 0; g < getGroupNum(); ++g) {
-    if (!(groupMask & (1u << g))) continue;
-    NodeList* list = currentList(g);
-    if (!list) continue;
-    ActiveNodeInfo* r = list->takeActiveRecord(slot);
+  registInLists(node, groupMask, [&](NodeList& list, u32 slot) {
+    ActiveNodeInfo* r = list.takeActiveRecord(slot);
     r->set(node, receiver, hit, filter, pair, user, mode);
-    list->mActiveArray[slot].push_back(r);
-  }
-  node->resetSetup();
+    list.mActiveArray[slot].push_back(r);
+  });
 }
 
 void sCollision::Collider::registContactNode(ObjectNode* node, u32 groupMask, KxObject* receiver,
                                              ActiveNodeInfo::ContactCallback contact, u32 user, u32 mode) {
-  if (!node || isReset()) return;
-  const u32 slot = getThreadSlot();
-  const SlotGuard guard(mpSlotMutex, slot);
-  for (u32 g = 0; g < getGroupNum(); ++g) {
-    if (!(groupMask & (1u << g))) continue;
-    NodeList* list = currentList(g);
-    if (!list) continue;
-    ActiveNodeInfo* r = list->takeActiveRecord(slot);
+  registInLists(node, groupMask, [&](NodeList& list, u32 slot) {
+    ActiveNodeInfo* r = list.takeActiveRecord(slot);
     r->set(node, receiver, nullptr, nullptr, nullptr, user, mode);
     r->mContactCallback = contact;
-    list->mActiveArray[slot].push_back(r);
-  }
-  node->resetSetup();
+    list.mActiveArray[slot].push_back(r);
+  });
 }
 
 void sCollision::Collider::testNode(ObjectNode* node, u32 groupMask, u32 listIndex, KxObject* receiver,
                                     ActiveNodeInfo::HitCallback hit, ActiveNodeInfo::FilterCallback filter,
-                                    ActiveNodeInfo::PairCallback pair, u32 user, u32 mode) {
+                                    ActiveNodeInfo::PairCallback pair, u32 user, u32 mode,
+                                    ActiveNodeInfo::ContactCallback contact) {
   if (!node || isReset()) return;
   const u32 slot = getThreadSlot();
   const SlotGuard guard(mpSlotMutex, slot);
@@ -536,11 +528,22 @@ void sCollision::Collider::testNode(ObjectNode* node, u32 groupMask, u32 listInd
     if (!list) continue;
     ActiveNodeInfo r;
     r.set(node, receiver, hit, filter, pair, user, mode);
+    r.mContactCallback = contact;
     node->resetSetup();
     node->runSetup();
     node->updateBoundingAABB();
     list->search(&r);
   }
+}
+
+bool sCollision::Collider::hasTestableNodes(u32 groupMask, u32 listIndex) const {
+  if (isReset() || listIndex >= mListIndex) return false;
+  for (u32 g = 0; g < getGroupNum(); ++g) {
+    if (!(groupMask & (1u << g))) continue;
+    const NodeList* list = getList(g, listIndex);
+    if (list && (!list->mGroupList.empty() || !list->mPassiveArray.empty())) return true;
+  }
+  return false;
 }
 
 void sCollision::Collider::registPassiveNode(Node* node, u32 groupMask, bool moving) {

@@ -183,7 +183,11 @@ class sCollision::Collider : public KxObject {
                          ActiveNodeInfo::ContactCallback contact, u32 user = 0, u32 mode = 1);
   void testNode(nCollision::cCollisionNodeObject* node, u32 groupMask, u32 listIndex, KxObject* receiver,
                 ActiveNodeInfo::HitCallback hit, ActiveNodeInfo::FilterCallback filter = nullptr,
-                ActiveNodeInfo::PairCallback pair = nullptr, u32 user = 0, u32 mode = 1);
+                ActiveNodeInfo::PairCallback pair = nullptr, u32 user = 0, u32 mode = 1,
+                ActiveNodeInfo::ContactCallback contact = nullptr);
+  // Whether a list testNode can search (list `listIndex`, already updated)
+  // holds nodes in a group of the mask.
+  bool hasTestableNodes(u32 groupMask, u32 listIndex) const;
 
   // Persistent registrations into list mListIndex of every masked group;
   // each is one push on the caller's slot queue, applied by the next update.
@@ -235,6 +239,10 @@ class sCollision::Collider : public KxObject {
   NodeList* makeList(u32 index) const;
   // List mListIndex of the group, made (with the lists before it) when missing.
   NodeList* currentList(u32 group);
+  // The registrations' one road: add(list, slot) for each current list of
+  // the mask, under the slot's lock; the node's setup is reset after.
+  template <class Add>
+  void registInLists(nCollision::cCollisionNodeObject* node, u32 groupMask, Add add);
   void lockSlots();
   void unlockSlots();
 

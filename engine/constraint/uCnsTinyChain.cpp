@@ -34,6 +34,8 @@ uModel::Joint* jointOf(uModel* model, u32 jointNo) { return model ? model->getJo
 
 uCnsTinyChain::cChainNode::cChainNode(cChainGroup* group, u32 index) : mpGroup(group) {
   mAttach = index == 0 ? 1 : 0;
+  mCapsule.setMargin(0.04f);
+  mSphere.setMargin(0.04f);
   refreshLimit();
 }
 
@@ -458,14 +460,6 @@ void uCnsTinyChain::onDependReset() {
   if (!mpDependJoint) return;
   for (u32 i = 0; i < 256; ++i)
     if (mark[i]) mpDependJoint[mDependNum++] = u8(i);
-}
-
-void uCnsTinyChain::registerColliders() {
-  // The collider refresh and its entry come with the collision passes.
-}
-
-void uCnsTinyChain::onColliderHit(u32, sCollision::Node*, u32, KxGeomContact*) {
-  // The contact push comes with the collision passes.
 }
 
 void uCnsTinyChain::applyNode(cChainGroup* group, u32 index, uModel::Joint* joint, uModel* model) {

@@ -3,7 +3,10 @@
 // simulated as point masses joined by springs once a frame at the first
 // joint callback, then written back into the joints' world matrices with
 // the blend weight. The structure and settings come from an rCnsTinyChain;
-// the simulation itself is in uCnsTinyChainSolve.cpp.
+// the simulation itself is in uCnsTinyChainSolve.cpp, its collision passes
+// in uCnsTinyChainCollision.cpp.
+#include <vector>
+
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/constraint/uCnsGroup.h"
@@ -154,6 +157,26 @@ class uCnsTinyChain : public uCnsGroup {
     void anglePass();
     void finalPose();
 
+    // The collision passes (uCnsTinyChainCollision.cpp); no-ops for a
+    // detached group.
+    void selfCollision();
+    void chainCollision(cChainGroup* other);
+    void modelCollision();
+    void scrollCollision();
+    // The collider's shapes and words, and its node shapes at the positions.
+    void refreshCollider();
+    void colliderContact();
+    // The contact response of one free node for a push.
+    void respondNode(cChainNode* n, const KxVector3& push) const;
+    // The capsule link from node i shares the push by the contact point
+    // (halves without one); `full` gives each end the single-node response,
+    // otherwise positions only.
+    void respondLink(u32 i, const KxVector3& push, const KxVector3* point, f32 r, bool full) const;
+    // A collider contact of a thread slot; summed into mPush after the test,
+    // so threads never add to the same node.
+    void addSlotPush(u32 node, const KxVector3& push);
+    void sumSlotPushes();
+
     u8 AttrCollision = 0;
     u16 AttrForce = 0;
     u32 mColAttribute = 0xFFFFFFFFu;
@@ -172,6 +195,9 @@ class uCnsTinyChain : public uCnsGroup {
     KxMatrix mRootMat = KxMatrix::IDENTITY;
     sCollision::Node mCollider;
     u8 mShapeDirty = 1;
+    // Per thread slot and node: the summed push and whether one came.
+    std::vector<KxVector3> mSlotPush;
+    std::vector<u8> mSlotHit;
 
    private:
     // The root frame by node 0's mAttach; `anim`, when given, gets node 0's
@@ -282,5 +308,10 @@ class uCnsTinyChain : public uCnsGroup {
   void setTransParentForProp(KxObject* o) { setTransParent(kxCast<uCoord>(o)); }
   void runPasses();
   void runInterleaved();
+  // The chain collision of every pair of attached groups with 0x2.
+  void chainPairs();
+  // The adapter of the collider test's contacts to onColliderHit.
+  void onColliderContact(nCollision::cCollisionNodeObject* node, nCollision::cCollisionNodeObject* other, u32 i,
+                         u32 j, KxGeomContact* contact, u32 user);
   void computeWind();
 };

@@ -155,7 +155,28 @@ void uCnsTinyChain::runPasses() {
       for (u32 i = 0; i < mSolveStrNum; ++i) group->stretchPass();
     if (group->hasForce(FORCE_ANGLE))
       for (u32 i = 0; i < mSolveAngNum; ++i) group->anglePass();
-    // The collision passes of AttrCollision come with the collision issue.
+    if (mAttr & ATTR_NO_COLLISION) continue;
+    const u32 col = group->AttrCollision;
+    if (col & 0x1)
+      for (u32 i = 0; i < mSolveSelColNum; ++i) group->selfCollision();
+    if (col & 0x10) group->colliderContact();
+    if ((col & 0x4) && mpModelColRes)
+      for (u32 i = 0; i < mSolveMdlColNum; ++i) group->modelCollision();
+    if (col & 0x8)
+      for (u32 i = 0; i < mSolveScrColNum; ++i) group->scrollCollision();
+  }
+  if (mAttr & ATTR_NO_COLLISION) return;
+  for (u32 i = 0; i < mSolveChnColNum; ++i) chainPairs();
+}
+
+void uCnsTinyChain::chainPairs() {
+  for (u32 j = 0; j < mGroupNum; ++j) {
+    cChainGroup* a = chainGroup(j);
+    if (!a->isAttached() || !(a->AttrCollision & 0x2)) continue;
+    for (u32 k = j + 1; k < mGroupNum; ++k) {
+      cChainGroup* b = chainGroup(k);
+      if (b->isAttached() && (b->AttrCollision & 0x2)) a->chainCollision(b);
+    }
   }
 }
 
@@ -166,7 +187,7 @@ void uCnsTinyChain::runInterleaved() {
   for (u8 c : counts) most = std::max<u32>(most, c);
   mInterleaveNum = most;
   for (u32 k = 0; k < 6; ++k) mInterval[k] = counts[k] ? f32(most) / f32(counts[k]) : 0.0f;
-  f32 counter[2] = {};
+  f32 counter[6] = {};
   // A kind runs when its counter, one higher, reaches its interval.
   auto due = [&](u32 kind) {
     const f32 v = mInterval[kind];
@@ -183,7 +204,18 @@ void uCnsTinyChain::runInterleaved() {
     if (due(1))
       for (u32 g = 0; g < mGroupNum; ++g)
         if (chainGroup(g)->isAttached() && chainGroup(g)->hasForce(FORCE_ANGLE)) chainGroup(g)->anglePass();
-    // The collision kinds join the schedule with the collision passes.
+    if (mAttr & ATTR_NO_COLLISION) continue;
+    // Counter kinds: 2 model, 3 self, 4 scroll, 5 chain collision.
+    auto each = [&](u32 bit, void (cChainGroup::*pass)()) {
+      for (u32 g = 0; g < mGroupNum; ++g)
+        if (chainGroup(g)->isAttached() && (chainGroup(g)->AttrCollision & bit)) (chainGroup(g)->*pass)();
+    };
+    if (due(3)) each(0x1, &cChainGroup::selfCollision);
+    each(0x10, &cChainGroup::colliderContact);
+    if (due(2) && mpModelColRes) each(0x4, &cChainGroup::modelCollision);
+    if (due(4)) each(0x8, &cChainGroup::scrollCollision);
+    if (due(5))
+      for (u32 i = 0; i < mSolveChnColNum; ++i) chainPairs();
   }
 }
 

@@ -36,4 +36,23 @@ inline rCollision* makeTestMesh(const std::vector<s32>& userIds) {
   return mesh;
 }
 
+// A loaded mesh of the builder's source text holding one reference, or
+// null (the error on stderr).
+inline rCollision* makeSourceMesh(const std::string& source) {
+  SbcBuilder b;
+  std::string error;
+  if (!b.readSource(source, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return nullptr;
+  }
+  std::vector<u8> bytes = b.build();
+  auto* mesh = new rCollision;
+  KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  if (!mesh->load(&stream)) {
+    mesh->release();
+    return nullptr;
+  }
+  return mesh;
+}
+
 }  // namespace kxtest

@@ -269,3 +269,41 @@ TEST(ZoneLayoutInstance, AnObjectFileRebuildsElementsAndManagers) {
   EXPECT_EQ(back->getGroupManager(0)->mIndex, 0u);
   res->release();
 }
+
+// Written as they are, the references into the resource come back as objects
+// the file made: the layout deletes each once (leak-checked under asan).
+TEST(ZoneLayoutInstance, AnObjectFileNamingTheResourcesPartsLeavesNothingBehind) {
+  ManagerBlock block;
+  rZone* res = makeResource(2);
+  block.placeIn(res, 2);
+  cZoneLayout layout(res);
+  std::unique_ptr<cZoneLayout> back = kxtest::throughObjectFile(layout);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->getElementNum(), 3u);
+  const nZone::cContentsPool* pool = back->getElement(0)->mpContentsPool;
+  ASSERT_NE(pool, nullptr);
+  EXPECT_NE(pool, &res->mContentsPool);
+  for (u32 i = 1; i < 3; ++i) EXPECT_EQ(back->getElement(i)->mpContentsPool, pool) << "one object, shared";
+  ASSERT_EQ(back->getGroupManagerNum(), 2u);
+  for (u32 i = 0; i < 2; ++i) {
+    EXPECT_NE(back->getGroupManager(i)->mpResourceGroupManager, nullptr);
+    EXPECT_NE(back->getGroupManager(i)->mpResourceGroupManager, res->getGroupManager(i));
+  }
+  back.reset();
+  res->release();
+}
+
+// A pool the layout owns and its elements name is deleted once, by the layout.
+TEST(ZoneLayoutInstance, ElementsNamingTheLayoutsOwnPoolAreNotItsOwners) {
+  cZoneLayout layout;
+  KxPropertyList list;
+  layout.registerProperties(&list);
+  list.findProperty("mpContentsPool")->setClass(new nZone::cContentsPool);
+  KxProperty* elements = list.findProperty("mLayoutElementArray");
+  elements->setArrayCount(2);
+  for (u32 i = 0; i < 2; ++i) layout.getElement(i)->mpContentsPool = layout.getContentsPool();
+  std::unique_ptr<cZoneLayout> back = kxtest::throughObjectFile(layout);
+  ASSERT_TRUE(back);
+  ASSERT_NE(back->getContentsPool(), nullptr);
+  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(back->getElement(i)->mpContentsPool, back->getContentsPool());
+}

@@ -11,6 +11,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uCoord.h"
+#include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/engine/constraint/ConstraintTestSupport.h"
 #include "tools/builders/SbcBuilder.h"
 
@@ -589,13 +590,8 @@ class IKGround : public IKSolve {
   void SetUp() override {
     IKSolve::SetUp();
     if (!sCollision::get()) owned = new sCollision;
-    kxtest::SbcBuilder b;
-    std::string error;
-    ASSERT_TRUE(b.readSource("attr 1\npart 3 0\nquad -50 0 -50  -50 0 50  50 0 50  50 0 -50\n", &error)) << error;
-    const std::vector<u8> bytes = b.build();
-    mesh = new rCollision;
-    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    ASSERT_TRUE(mesh->load(&in));
+    mesh = kxtest::makeSourceMesh("attr 1\npart 3 0\nquad -50 0 -50  -50 0 50  50 0 50  50 0 -50\n");
+    ASSERT_NE(mesh, nullptr);
     handle = sCollision::get()->registSbc(mesh, 0xFFFFFFFF, 1, true);
     ASSERT_GE(handle, 0);
     chain({1, 2, 3});

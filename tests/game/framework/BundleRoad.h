@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/core/sResource.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace kxtest {
@@ -27,5 +30,19 @@ class BundleRoad : public ::testing::Test {
 
   ScenarioHarness h;
 };
+
+// On the game thread: the bundle's room registered with the collision
+// system, which holds the mesh; its handle, -1 (a failure) without it.
+inline s32 registerRoom() {
+  auto* room = static_cast<rCollision*>(
+      sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+  if (!room) {
+    ADD_FAILURE() << "the bundle's room did not load";
+    return -1;
+  }
+  const s32 handle = sCollision::get()->registSbc(room, 0xFFFFFFFF, 1, true);
+  room->release();
+  return handle;
+}
 
 }  // namespace kxtest

@@ -189,11 +189,7 @@ TEST_F(IKFigureSolve, TheHeadReachesItsTargetAndStretchesTowardOneOutOfReach) {
 TEST_F(IKFigureSolve, TheHeadIsLiftedOntoTheRoomsFloorAndLaidFlat) {
   s32 handle = -1;
   h.onGame([&] {
-    auto* floor = static_cast<rCollision*>(
-        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
-    ASSERT_NE(floor, nullptr);
-    handle = sCollision::get()->registSbc(floor, 0xFFFFFFFF, 1, true);
-    floor->release();  // the collision system holds it
+    handle = kxtest::registerRoom();
     ik->mCollisionEnable = true;
     ik->mHeelOffset = 0.5f;
     ik->mHeelHeight = 1.0f;

@@ -6,9 +6,13 @@
 // through the property list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/collision/rGeometry2.h"
+#include "engine/collision/uGeometry2.h"
+#include "engine/collision/uGeometry2Collider.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxProperty.h"
@@ -26,6 +30,10 @@ class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
       if (c) c->kill();
     for (auto& f : others)
       if (f) f->kill();
+    for (auto& u : extras)
+      if (u) u->kill();
+    for (cResource* r : held) r->release();
+    held.clear();
   }
   // On the game thread: a spring chain on `m`, its resource given through
   // the "mpResource" property.
@@ -52,6 +60,8 @@ class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
 
   std::vector<cUnitRef<uCnsTinyChain>> chains;
   std::vector<cUnitRef<uModel>> others;
+  std::vector<cUnitRef<cUnit>> extras;
+  std::vector<cResource*> held;
 };
 
 TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothFigures) {
@@ -125,6 +135,137 @@ TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothF
     EXPECT_EQ(c->mWarpReq, 0u);
     const KxVector3 now = c->chainGroup(0)->node(2)->getPos() - c->chainGroup(0)->node(0)->getPos();
     EXPECT_LT((now - shape).length(), 0.05f);
+  });
+}
+
+// The chain's collision on the main system: the bundle's "ccl" sphere on the
+// spine, the ground plane and the room's floor mesh, each against the same
+// chain with no collision. Nodes stay finite and end where their surface holds them.
+TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
+  struct Row {
+    const char* what;
+    u32 collision;
+    u32 attr;
+  } rows[] = {
+      {"model shapes", 0x4, 0},
+      {"ground plane", 0x8, uCnsTinyChain::ATTR_GROUND_ONLY},
+      {"floor mesh", 0x8, 0},
+  };
+  s32 handle = -1;
+  h.onGame([&] { handle = kxtest::registerRoom(); });
+  ASSERT_GE(handle, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    h.onGame([&] {
+      // The reference first, then the colliding chain, both low enough for
+      // the free head to hang through the room's floor at y 0.
+      for (u32 i = 0; i < 2; ++i) {
+        uModel* m = startFigure();
+        ASSERT_NE(m, nullptr);
+        m->mPos = KxVector3(i ? 0.0f : 1.5f, -0.5f, 0);
+        others.emplace_back(m);
+        uCnsTinyChain* c = chainOn(m);
+        ASSERT_NE(c, nullptr);
+        if (i == 0) continue;
+        KxPropertyList list;
+        c->registerProperties(&list);
+        const KxPropertyTextPair pairs[] = {{"rtype", "rChainCol"}, {"path", kFigure}};
+        KxProperty::findCustomHandler("resource")->write(list.findProperty("mpModelColRes"), pairs, 2);
+        EXPECT_NE(c->getModelColRes(), nullptr) << "no ccl at " << kFigure;
+      }
+    });
+    h.frame();
+    h.onGame([&] {
+      uCnsTinyChain* c = chains.back().get();
+      ASSERT_EQ(c->getGroupNum(), 1u);
+      // After the hand-over: the file's header sets them.
+      c->mAttr |= r.attr;
+      c->mSolveMdlColNum = c->mSolveScrColNum = 1;
+      c->chainGroup(0)->setAttrCollision(r.collision);
+      // The bundle's nodes carry no shapes: spheres here.
+      for (u32 i = 0; i < 3; ++i) {
+        c->chainGroup(0)->node(i)->setShapeObject(1);
+        c->chainGroup(0)->node(i)->setShapeScroll(1);
+      }
+      const f32 hips = c->chainGroup(0)->node(0)->getPos().y;
+      c->mGroundLevel = hips - 0.3f;
+    });
+    h.frames(120);
+    h.onGame([&] {
+      const uCnsTinyChain* ref = chains[chains.size() - 2].get();
+      const uCnsTinyChain* c = chains.back().get();
+      const uCnsTinyChain::cChainNode* head = c->chainGroup(0)->node(2);
+      const KxVector3 free = ref->chainGroup(0)->node(2)->getPos() - KxVector3(1.5f, 0, 0);
+      EXPECT_GT((head->getPos() - free).length(), 0.01f) << "the collision changed nothing";
+      for (u32 i = 0; i < 3; ++i) {
+        const KxVector3 p = c->chainGroup(0)->node(i)->getPos();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+      }
+      if (r.attr) EXPECT_GE(head->getPos().y - head->mR, c->mGroundLevel - 1e-3f);
+      if (r.collision == 0x8 && !r.attr) EXPECT_GE(head->getPos().y - head->mR, -0.01f) << "through the floor";
+    });
+    h.onGame([&] { dropAttached(); });
+    h.frames(2);
+    chains.clear();
+    others.clear();
+  }
+  h.onGame([&] { sCollision::get()->unregistSbc(handle); });
+}
+
+// With AttrCollision 0x10 the chain meets a passive geometry collider on a
+// second figure standing against the first, and is pushed aside: its head
+// ends elsewhere than that of the same chain on a figure standing alone.
+TEST_F(TinyChainFrameRoad, APassiveColliderOnASecondFigurePushesTheChainAside) {
+  h.onGame([&] {
+    auto* geo2 = static_cast<rGeometry2*>(
+        sResource::get()->requestResource(&rGeometry2::DTI, kFigure, sResource::REQUEST_NOW));
+    ASSERT_NE(geo2, nullptr);
+    held.push_back(geo2);
+    for (f32 x : {3.0f, 0.0f}) {
+      uModel* m = startFigure();
+      ASSERT_NE(m, nullptr);
+      m->mPos = KxVector3(x, 0, 0);
+      others.emplace_back(m);
+      ASSERT_NE(chainOn(m), nullptr);
+    }
+    uModel* wall = startFigure();
+    ASSERT_NE(wall, nullptr);
+    wall->mPos = KxVector3(0.2f, 0, 0);
+    others.emplace_back(wall);
+    auto* g = new uGeometry2;
+    ASSERT_TRUE(sUnit::get()->addUnit(19, g, sAppUnit::MASK_STATIC));
+    extras.emplace_back(g);
+    g->setResource(geo2);
+    g->getGeometryArray().mFlgEnableSequence = false;
+    g->setActive(true);
+    g->setOwner(wall);
+    auto* c = new uGeometry2Collider;
+    c->mFlgForceRegistPassive = true;
+    c->mFlgUseResourceType = true;
+    c->mDefaultType = 1;  // collision group 0, as the chain's mColType
+    c->attach(g);
+    c->setOwner(wall);
+    ASSERT_TRUE(sUnit::get()->addUnit(20, c, sAppUnit::MASK_STATIC));
+    extras.emplace_back(c);
+  });
+  h.frame();
+  h.onGame([&] {
+    for (auto& c : chains) {
+      uCnsTinyChain::cChainGroup* g = c->chainGroup(0);
+      for (u32 i = 0; i < g->getNodeNum(); ++i) g->node(i)->setShapeObject(1);
+      g->mColType = 1, g->mColGroup = 1, g->mColAttribute = 0xFFFFFFFF;
+      // The lists are tested once the collision system has updated them:
+      // the chains step in the third pass, after it.
+      c->mAttr |= uCnsTinyChain::ATTR_THIRD_PASS;
+    }
+    chains.back()->chainGroup(0)->setAttrCollision(0x10);
+  });
+  h.frames(60);
+  h.onGame([&] {
+    const KxVector3 alone = chains[0]->chainGroup(0)->node(2)->getPos() - KxVector3(3.0f, 0, 0);
+    const KxVector3 met = chains[1]->chainGroup(0)->node(2)->getPos();
+    EXPECT_GT((met - alone).length(), 0.01f) << "the collider did not push the chain";
+    EXPECT_TRUE(std::isfinite(met.x) && std::isfinite(met.y) && std::isfinite(met.z));
   });
 }
 

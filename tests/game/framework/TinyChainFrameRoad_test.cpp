@@ -201,8 +201,12 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
         const KxVector3 p = c->chainGroup(0)->node(i)->getPos();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
       }
-      if (r.attr) EXPECT_GE(head->getPos().y - head->mR, c->mGroundLevel - 1e-3f);
-      if (r.collision == 0x8 && !r.attr) EXPECT_GE(head->getPos().y - head->mR, -0.01f) << "through the floor";
+      if (r.attr) {
+        EXPECT_GE(head->getPos().y - head->mR, c->mGroundLevel - 1e-3f);
+      }
+      if (r.collision == 0x8 && !r.attr) {
+        EXPECT_GE(head->getPos().y - head->mR, -0.01f) << "through the floor";
+      }
     });
     h.onGame([&] { dropAttached(); });
     h.frames(2);

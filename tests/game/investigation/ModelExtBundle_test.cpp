@@ -223,7 +223,9 @@ TEST_F(ModelExtBundleModels, TheJointRisesByItsSpeedEachDrawAndIsThenLeftAtRest)
     EXPECT_EQ(joint->getTrans().y, unit->mTransY);
     frame();
     ++frames;
-    if (unit->mTransY < 0.0f) EXPECT_NEAR(unit->mTransY - last, 0.5f, 1e-6f);
+    if (unit->mTransY < 0.0f) {
+      EXPECT_NEAR(unit->mTransY - last, 0.5f, 1e-6f);
+    }
     last = unit->mTransY;
   }
   EXPECT_EQ(unit->mTransY, 0.0f);

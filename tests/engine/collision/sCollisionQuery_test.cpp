@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
@@ -84,7 +86,27 @@ class RecordingSystem : public sCollision {
     traverseNodeGeometries(node, &p, static_cast<NodeGeometryFn>(&RecordingSystem::recordGeometry));
     return geometries;
   }
+  // Node geometries offered by a whole walk, keyed by the unit's place in `units`.
+  u32 recordNodeGeometry(TraverseParam* p, const KxGeometry*, u32 index) {
+    const auto* owner = p->mpCandidate ? p->mpCandidate->mpGeometry : nullptr;
+    s32 at = -1;
+    for (size_t i = 0; i < units.size(); ++i)
+      if (units[i] == owner) at = s32(i);
+    visits.push_back({1, at, index, 0, 0});
+    return 1;
+  }
+  u32 recordNode(const KxGeometry*, TraverseParam* p, Node* node) {
+    return traverseNodeGeometries(node, p, static_cast<NodeGeometryFn>(&RecordingSystem::recordNodeGeometry));
+  }
+  std::set<Key> walkWithNodes(const KxAABB& box, const Param& param) {
+    visits.clear();
+    TraverseParam p = walkRecord(param);
+    p.mCallback[0].testNodeGeometry = static_cast<NodeFn>(&RecordingSystem::recordNode);
+    traverseAll(box, &p);
+    return {visits.begin(), visits.end()};
+  }
   std::vector<Key> visits, polygons;
+  std::vector<const uScrollCollisionGeometry*> units;
   std::vector<u32> geometries;
   std::vector<const Node*> begins;
 };
@@ -899,4 +921,82 @@ TEST_F(QueryTest, ARandomNodeWalkOffersTheBruteForceGeometries) {
     }
     EXPECT_EQ(mpSystem->walkNode(&node, query, param), expected) << "round " << round;
   }
+}
+
+// Meshes and geometry units together: the whole walk offers the brute-force
+// triangles and every active unit geometry whose world box the query touches.
+TEST_F(QueryTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates) {
+  Scene scene;
+  for (u32 m = 0; m < 3; ++m) {
+    SbcBuilder b = SbcBuilder::randomScene(90 + m, 300, 1 + m, 50);
+    b.rootKind = b.partKind = m == 1 ? 1 : 2;
+    scene.builders.push_back(b);
+    scene.handles.push_back(regist(b));
+  }
+  const KxMatrix a = turn(0.5f, {4, -2, 1});
+  ASSERT_EQ(mpSystem->applyMoveAll(scene.handles[1], &a, 1), 1u);
+  std::mt19937 gen(2080);
+  std::uniform_real_distribution<f32> pos(-60, 60), extent(1, 8), angle(-3.1f, 3.1f);
+  std::vector<std::unique_ptr<uScrollCollisionGeometry>> units;
+  for (u32 u = 0; u < 5; ++u) {
+    auto unit = std::make_unique<uScrollCollisionGeometry>();
+    ASSERT_TRUE(unit->setGeometryInfoNum(4));
+    for (u32 k = 0; k < 4; ++k) {
+      const KxVector3 c{pos(gen) * 0.2f, pos(gen) * 0.2f, pos(gen) * 0.2f};
+      const f32 e = extent(gen);
+      KxGeomAABB box;
+      box.mAABB = cube(c, e);
+      KxGeomSphere ball;
+      ball.mSphere = {c.x, c.y, c.z, e};
+      KxGeomCapsule capsule;
+      capsule.mCapsule = {c, c + KxVector3{0, 2 * e, e}, e * 0.5f};
+      const KxGeometry* shapes[] = {&box, &ball, &capsule};
+      unit->editGeometryInfo(k)->setGeometry(shapes[(u + k) % 3]);
+      unit->editGeometryInfo(k)->mAttribute.Attribute = k % 2 ? 0x5 : 0x2;
+    }
+    // One record off in every other unit, one unit in group 2 only.
+    unit->editGeometryInfo(3)->setActive(u % 2 == 0);
+    if (u == 4) unit->getFilter().setScrGroupIndex(1);
+    unit->reserveMatrix(turn(angle(gen), {pos(gen), pos(gen), pos(gen)}), true);
+    unit->setup();
+    mpSystem->units.push_back(unit.get());
+    units.push_back(std::move(unit));
+  }
+  mpSystem->beginFrame();
+  mpSystem->update();
+  mpSystem->endFrame();
+  auto overlaps = [](const KxAABB& a, const KxAABB& b) {
+    return a.minpos.x <= b.maxpos.x && a.maxpos.x >= b.minpos.x && a.minpos.y <= b.maxpos.y &&
+           a.maxpos.y >= b.minpos.y && a.minpos.z <= b.maxpos.z && a.maxpos.z >= b.minpos.z;
+  };
+  size_t nodeVisits = 0;
+  for (u32 q = 0; q < 120; ++q) {
+    SCOPED_TRACE(q);
+    const KxAABB box = cube({pos(gen) * 0.5f, pos(gen) * 0.5f, pos(gen) * 0.5f}, extent(gen) * 3);
+    Param param;
+    if (q % 4 == 1) param.mAttrFilter = 0x4;
+    if (q % 4 == 2) param.mGroupMask = 2;
+    if (q % 4 == 3) param.mUseNodes = 0;
+    std::set<Key> expected = bruteWalk(*mpSystem, scene, box, param);
+    for (size_t u = 0; u < units.size() && param.mUseNodes; ++u) {
+      const uScrollCollisionGeometry& unit = *units[u];
+      const sCollision::Node* node = unit.getNode();
+      if (!node || !unit.isFilterHit(param.mTypeMask, param.mGroupMask) || !overlaps(node->getBoundingAABB(), box))
+        continue;
+      for (u32 i = 0; i < node->getGeometryNum(); ++i) {
+        const nCollision::cGeometry* element = node->getElement(i);
+        const u32 attribute = unit.getGeometryAttribute(i)->Attribute;
+        if (!element || !element->isActive() || !overlaps(element->GeometryAABB, box)) continue;
+        if (!mpSystem->checkAttribute(param.mAttrFilter, &attribute)) continue;
+        expected.insert({1, s32(u), i, 0, 0});
+      }
+    }
+    const std::set<Key> walked = mpSystem->walkWithNodes(box, param);
+    EXPECT_EQ(walked.size(), mpSystem->visits.size()) << "each candidate once";
+    EXPECT_EQ(walked, expected);
+    for (const Key& k : walked) nodeVisits += std::get<0>(k) == 1;
+  }
+  EXPECT_GT(nodeVisits, 30u);
+  units.clear();
+  mpSystem->units.clear();
 }

@@ -1,13 +1,15 @@
 // Random sphere and capsule casts through a scene of every kind the walk
 // reaches (a plain mesh, a moved mesh, a mesh with a moved part, a skinned
-// mesh on a model unit, the bundle's ground), against a brute-force walk that
-// hands every polygon, triangle and cell to the same callback table: the
+// mesh on a model unit, the bundle's ground, geometry units' nodes), against a
+// brute-force walk that hands every polygon, triangle, cell and node to the
+// same callback table: the
 // class, the stopping position and the hit candidate agree. The skinned
 // triangles' own rules on a small scene.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -15,8 +17,8 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
-#include "engine/collision/sCollision.h"
 #include "engine/collision/uDynamicSbc.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
 #include "tests/engine/model/ModelTestSupport.h"
@@ -29,7 +31,8 @@ using TriangleInfo = sCollision::TriangleInfo;
 using Callback = sCollision::TraverseCallback;
 
 // Every candidate of the scene in a fixed order, through the cast's own table.
-u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector3& start, const KxGeometry& shape,
+u32 bruteCast(sCollision& sys, uDynamicSbc* skin, const std::vector<std::unique_ptr<uScrollCollisionGeometry>>& units,
+              KxVector3* end, const KxVector3& start, const KxGeometry& shape,
               TriangleInfo* out) {
   sCollision::ScrCollisionInfoCastConvex r;
   if (!r.begin(start, *end, shape, out, sCollision::Param::getDefault())) return 0;
@@ -65,6 +68,20 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, KxVector3* end, const KxVector
       }
     }
   }
+  // Every unit's node, in the real walk's order (after the meshes, before
+  // the skinned mesh and the cells), under a box holding the whole scene, so
+  // only the geometries' own tests choose.
+  KxGeomAABB everything;
+  everything.mAABB = {{-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}};
+  sCollision::TraverseParam walk;
+  walk.mCallback[0] = cb;
+  walk.mpSystem = &sys;
+  walk.mpParam = r.mpParam;
+  walk.mpInfo = &r;
+  walk.mSlot = sCollision::getThreadSlot() % sCollision::kThreadSlotNum;
+  walk.mpShape = &everything;
+  walk.mQueryBox = everything;
+  for (const auto& unit : units) (sys.*cb.testNodeGeometry)(&everything, &walk, unit->getNode());
   if (skin) {
     sCollision::SbcInfo c;
     c.mpMesh = skin;
@@ -219,8 +236,33 @@ class ShapeCastSceneTest : public SkinSceneTest {
       d.groups.push_back(std::move(group));
     }
     addSkin(owner, &d, "model\\castscene_dsc");
+    // Geometry units of boxes, spheres and capsules, each turned and placed.
+    std::uniform_real_distribution<f32> px(-260, 260), py(0, 150), pz(-170, 170), extent(5, 25), turn(-3.14f, 3.14f);
+    for (u32 u = 0; u < 4; ++u) {
+      auto unit = std::make_unique<uScrollCollisionGeometry>();
+      ASSERT_TRUE(unit->setGeometryInfoNum(3));
+      for (u32 k = 0; k < 3; ++k) {
+        const KxVector3 at{px(rng) * 0.2f, py(rng) * 0.2f, pz(rng) * 0.2f};
+        const f32 e = extent(rng);
+        KxGeomAABB box;
+        box.mAABB = {at - KxVector3{e, e * 0.5f, e}, at + KxVector3{e, e * 0.5f, e}};
+        KxGeomSphere ball;
+        ball.mSphere = {at.x, at.y, at.z, e};
+        KxGeomCapsule capsule;
+        capsule.mCapsule = {at, at + KxVector3{e, 2 * e, 0}, e * 0.5f};
+        const KxGeometry* shapes[] = {&box, &ball, &capsule};
+        unit->editGeometryInfo(k)->setGeometry(shapes[(u + k) % 3]);
+      }
+      unit->reserveMatrix(turnY(turn(rng), {px(rng), py(rng), pz(rng)}), true);
+      unit->setup();
+      geometries.push_back(std::move(unit));
+    }
+    collision->beginFrame();
+    collision->update();
+    collision->endFrame();
   }
   void afterUnits() override {
+    geometries.clear();
     delete collision;
     collision = nullptr;
     for (rCollision* m : meshes) m->release();
@@ -246,12 +288,13 @@ class ShapeCastSceneTest : public SkinSceneTest {
   std::vector<s32> handles;
   rCollisionHeightField* ground = nullptr;
   uModel* owner = nullptr;
+  std::vector<std::unique_ptr<uScrollCollisionGeometry>> geometries;
 };
 
 TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
   std::mt19937 rng(210);
   std::uniform_real_distribution<f32> x(-320, 320), z(-220, 220), high(60, 260), low(-40, 200), radius(5, 25);
-  u32 hits = 0, skinned = 0, cells = 0, moved = 0;
+  u32 hits = 0, skinned = 0, cells = 0, moved = 0, nodes = 0;
   for (u32 i = 0; i < 600; ++i) {
     SCOPED_TRACE(i);
     const f32 r = radius(rng);
@@ -264,7 +307,7 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
     KxVector3 end = target, expectedEnd = target;
     TriangleInfo out, expected;
     const u32 result = collision->castShape(&end, start, &shape, &out);
-    const u32 want = bruteCast(*collision, skin, &expectedEnd, start, shape, &expected);
+    const u32 want = bruteCast(*collision, skin, geometries, &expectedEnd, start, shape, &expected);
     ASSERT_EQ(result, want);
     EXPECT_NEAR((end - expectedEnd).length(), 0, 1e-4f);
     if (!result) continue;
@@ -278,15 +321,19 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
     EXPECT_EQ(out.mMeshValid, expected.mMeshValid);
     EXPECT_EQ(out.mPartIndex, expected.mPartIndex);
     EXPECT_EQ(out.mFraction, expected.mFraction);
+    EXPECT_EQ(out.mpGeometry, expected.mpGeometry);
+    EXPECT_EQ(out.mGeometryItem, expected.mGeometryItem);
     skinned += out.mMeshValid;
     cells += out.mHeightFieldIndex != -1;
     moved += out.mHasTransform;
+    nodes += out.mpGeometry != nullptr;
   }
   // Every kind of candidate is met somewhere in the run.
   EXPECT_GT(hits, 200u);
   EXPECT_GT(skinned, 5u);
   EXPECT_GT(cells, 20u);
   EXPECT_GT(moved, 10u);
+  EXPECT_GT(nodes, 10u);
 }
 
 // One skinned triangle facing up over x, z in [0, 1] at height `y` (or its

@@ -1,7 +1,8 @@
 // Candidate gathering in the game's main system with a job thread: the
 // bundle's room mesh and ground are registered, and in a unit's pass a job on
 // the job worker and the game thread gather at once; both lists equal the
-// brute-force gather of what their spheres touch.
+// brute-force gather of what their spheres touch, a geometry unit's shapes
+// among them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,6 +11,8 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/framework/sMain.h"
@@ -42,8 +45,10 @@ class uGatherDriver : public cUnit {
     sCollision::get()->collectCandidates(&mSphere[i], &list, param);
     for (u32 k = 0; k < list.mNum; ++k) {
       const auto* r = reinterpret_cast<const sCollision::HitRecord*>(list.mpRecord + k * sCollision::kHitRecordSize);
-      mFound[i].insert(r->mKind == 2 ? Key{2, r->mHeightFieldIndex, r->mCell, r->mCellTriangle}
-                                     : Key{0, r->mSbcIndex, r->mPartIndex, s32(r->mPolygonIndex)});
+      if (r->mKind == 1) mFound[i].insert(Key{1, 0, r->mNodeGeometryIndex, 0});
+      else
+        mFound[i].insert(r->mKind == 2 ? Key{2, r->mHeightFieldIndex, r->mCell, r->mCellTriangle}
+                                       : Key{0, r->mSbcIndex, r->mPartIndex, s32(r->mPolygonIndex)});
     }
   }
 
@@ -58,6 +63,7 @@ class CollisionQueryMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
     if (mpDriver) mpDriver->kill();
+    if (mpShapes) mpShapes->kill();
     if (mpRoom) mpRoom->release();
     if (mpGround) mpGround->release();
   }
@@ -65,12 +71,23 @@ class CollisionQueryMainFrameTest : public kxtest::BundleMainTest {
   rCollision* mpRoom = nullptr;
   rCollisionHeightField* mpGround = nullptr;
   uGatherDriver* mpDriver = nullptr;
+  uScrollCollisionGeometry* mpShapes = nullptr;
   s32 mHandle = -1;
 };
 
 std::set<Key> bruteGather(const rCollision& room, s32 handle, const rCollisionHeightField& ground,
-                          const KxGeometry& shape) {
+                          const uScrollCollisionGeometry& shapes, const KxGeometry& shape) {
   std::set<Key> out;
+  // The unit's shapes sit where they were built: a gather keeps those whose box it meets.
+  KxAABB query;
+  shape.getAABB(&query);
+  const sCollision::Node* node = shapes.getNode();
+  for (u32 i = 0; node && i < node->getGeometryNum(); ++i) {
+    const KxAABB& b = node->getElement(i)->GeometryAABB;
+    if (b.minpos.x <= query.maxpos.x && b.maxpos.x >= query.minpos.x && b.minpos.y <= query.maxpos.y &&
+        b.maxpos.y >= query.minpos.y && b.minpos.z <= query.maxpos.z && b.maxpos.z >= query.minpos.z)
+      out.insert({1, 0, i, 0});
+  }
   for (u32 part = 0; part < room.getPartNum(); ++part) {
     const SbcPart& p = room.getParts()[part];
     for (u32 k = 0; k < p.polygonNum; ++k) {
@@ -132,22 +149,36 @@ TEST_F(CollisionQueryMainFrameTest, AJobAndTheGameThreadGatherAtOnce) {
     mpDriver->mSphere[0].mSphere = {a.x, lo.y, a.z, r};
     mpDriver->mSphere[1].mSphere = {b.x, b.y, b.z, r};
     mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    // A ball inside the first sphere, a box across the second's edge.
+    mpShapes = new uScrollCollisionGeometry;
+    ASSERT_TRUE(mpShapes->setGeometryInfoNum(2));
+    KxGeomSphere ball;
+    ball.mSphere = {a.x, lo.y, a.z, r * 0.3f};
+    mpShapes->editGeometryInfo(0)->setGeometry(&ball);
+    KxGeomAABB box;
+    box.mAABB = {b + KxVector3{r * 0.9f, -1, -1}, b + KxVector3{r * 2, 1, 1}};
+    mpShapes->editGeometryInfo(1)->setGeometry(&box);
+    mpShapes->reserveMatrix(KxMatrix::IDENTITY, true);
+    EXPECT_TRUE(sUnit::get()->addUnit(20, mpShapes, sAppUnit::MASK_STATIC));
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   ASSERT_NE(mpGround, nullptr);
   ASSERT_GE(mHandle, 0);
-  frame();  // the unit's setup
+  ASSERT_NE(mpShapes, nullptr);
+  frame();  // the units' setup
 
   mpGame->run([this] { mpDriver->mArmed = true; });
   frame();
   mpGame->run([this] {
     EXPECT_NE(mpDriver->mSlot[0], mpDriver->mSlot[1]) << "the two gathers ran on two threads";
-    size_t found = 0;
+    size_t found = 0, nodes = 0;
     for (u32 i = 0; i < 2; ++i) {
-      EXPECT_EQ(mpDriver->mFound[i], bruteGather(*mpRoom, mHandle, *mpGround, mpDriver->mSphere[i])) << i;
+      EXPECT_EQ(mpDriver->mFound[i], bruteGather(*mpRoom, mHandle, *mpGround, *mpShapes, mpDriver->mSphere[i])) << i;
       found += mpDriver->mFound[i].size();
+      for (const Key& k : mpDriver->mFound[i]) nodes += std::get<0>(k) == 1;
     }
     EXPECT_GT(found, 2u);
+    EXPECT_GE(nodes, 2u) << "each sphere met a shape of the unit";
   });
   sMain::setJobShareForced(forced);
 }

@@ -95,7 +95,7 @@ TEST_F(ScrollCollisionGeometryRoad, AUnitFollowsTheSteppingFigureAndACastStopsOn
                                                     &pick, sCollision::Param::getDefault()),
                 0u)
           << at;
-      EXPECT_NEAR(pick.mPos.y, t.y + 1.7f, 1e-3f) << at;
+      EXPECT_NEAR(pick.mHitPos.y, t.y + 1.7f, 1e-3f) << at;
       EXPECT_EQ(pick.mpGeometry, u) << at;
       EXPECT_EQ(pick.mGeometryItem, 1u) << at;
       castDone = true;

@@ -93,7 +93,7 @@ void BM_SegmentCast(benchmark::State& state) {
   for (auto _ : state) {
     sCollision::TriangleInfo hit;
     hits += w.system->traceLineSegment(casts[i++ % casts.size()], true, &hit) != 0;
-    benchmark::DoNotOptimize(hit.mFraction);
+    benchmark::DoNotOptimize(hit.mHitRate);
   }
   state.counters["hit rate"] = benchmark::Counter(f64(hits) / f64(i ? i : 1));
 }
@@ -111,7 +111,7 @@ void BM_SegmentCastBruteForce(benchmark::State& state) {
       std::memcpy(w.run.mpRecord, &w.records[first], n * sizeof(sCollision::HitRecord));
       w.run.mNum = n;
       if (w.system->traceLineSegment(segment, &w.run, true, &hit, sCollision::Param::getDefault()))
-        best = std::min(best, hit.mFraction);
+        best = std::min(best, hit.mHitRate);
     }
     hits += best < 3.4028235e38f;
     benchmark::DoNotOptimize(best);

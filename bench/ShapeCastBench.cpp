@@ -91,11 +91,11 @@ u32 bruteCast(World& w, const KxGeometry& shape, const Cast& cast, sCollision::T
     for (u32 i = 0; i < p.polygonNum; ++i) {
       const SbcPolygon& poly = res->getPolygons()[p.polygonFirst + i];
       c.mPolygonIndex = i;
-      c.mpAttr = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
+      c.mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
       for (u32 t = 0; t < 2; ++t) {
         if (poly.triangle[t] == SbcPolygon::kNoTriangle) break;
         c.mTriangleIndex = poly.triangle[t];
-        c.mpTriangle = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
+        c.mpFace = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
         if (t == 0 && poly.triangle[1] != SbcPolygon::kNoTriangle && cb.testPolygon) {
           (sys.*cb.testPolygon)(&r, &c);
           break;
@@ -133,7 +133,7 @@ void BM_ShapeCastBruteForce(benchmark::State& state) {
   for (auto _ : state) {
     sCollision::TriangleInfo hit;
     hits += bruteCast(w, shape, w.casts[i++ % w.casts.size()], &hit) != 0;
-    benchmark::DoNotOptimize(hit.mFraction);
+    benchmark::DoNotOptimize(hit.mHitRate);
   }
   state.counters["hit rate"] = benchmark::Counter(f64(hits) / f64(i ? i : 1));
 }

@@ -666,14 +666,14 @@ void sCollision::Param::copy(const Param& other) {
 namespace {
 
 void takeMove(sCollision::SbcInfo* info, const nCollision::cScrCollisionMoveMatrix& move, u32 slot, u32 prevSlot) {
-  info->mHasTransform = move.hasMatrix() ? 1 : 0;
-  info->mMoving = move.isStatic() ? 0 : 1;
+  info->mTransformed = move.hasMatrix() ? 1 : 0;
+  info->mStatic = move.isStatic() ? 1 : 0;
   // Without a transform the record keeps the engine's identity.
   if (!move.hasMatrix()) return;
-  info->mpWorldMatrix = move.getMatrix(slot);
-  info->mpInvWorldMatrix = move.getInvMatrix(slot);
-  info->mpPrevWorldMatrix = move.getMatrix(prevSlot);
-  info->mpPrevInvWorldMatrix = move.getInvMatrix(prevSlot);
+  info->mpMatrix = move.getMatrix(slot);
+  info->mpInvMatrix = move.getInvMatrix(slot);
+  info->mpPrevMatrix = move.getMatrix(prevSlot);
+  info->mpPrevInvMatrix = move.getInvMatrix(prevSlot);
 }
 
 // The entry behind a handle while it holds its mesh; null otherwise.
@@ -717,10 +717,10 @@ bool sCollision::SbcInfo::setPart(u32 part) {
     return false;
   }
   mPartIndex = part;
-  mpPart = &res->getParts()[part];
-  mpVertex = res->getVertices() + mpPart->vertexFirst;
-  mpTriangle = nullptr;
-  mpAttr = nullptr;
+  mpPartData = &res->getParts()[part];
+  mpVertices = res->getVertices() + mpPartData->vertexFirst;
+  mpFace = nullptr;
+  mpAttribute = nullptr;
   return true;
 }
 
@@ -730,7 +730,7 @@ void sCollision::SbcInfo::setHeightField(s32 index, s32 triangle, u32 cellX, u32
   mCellTriangle = triangle;
   mCellX = cellX;
   mCellZ = cellZ;
-  mHasTransform = 0;
+  mTransformed = 0;
 }
 
 bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
@@ -762,10 +762,10 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
     reset();
     return false;
   }
-  mpPart = &data;
-  mpTriangle = &res->getTriangles()[triangle];
-  mpVertex = res->getVertices() + data.vertexFirst;
-  mpAttr = mpTriangle->attr < res->getAttributeNum() ? &res->getAttributes()[mpTriangle->attr] : nullptr;
+  mpPartData = &data;
+  mpFace = &res->getTriangles()[triangle];
+  mpVertices = res->getVertices() + data.vertexFirst;
+  mpAttribute = mpFace->attr < res->getAttributeNum() ? &res->getAttributes()[mpFace->attr] : nullptr;
   // Buffer 0 holds the current matrices, 2 the previous ones.
   if (part->hasTransform())
     takeMove(this, part->mMove, 0, 2);
@@ -780,8 +780,8 @@ u32 sCollision::SbcInfo::getAttribute() const {
     return system ? system->mSbcHeightField.getTriangleAttribute(mHeightFieldIndex, mCellX, mCellZ, mCellTriangle)
                   : 0x3fffffff;
   }
-  if (mpAttr) return mpAttr->flags;
-  if (mpPart) return 0x3fffffff;
+  if (mpAttribute) return mpAttribute->flags;
+  if (mpPartData) return 0x3fffffff;
   if (mpGeometry) return getGeometryAttribute();
   if (hasMeshTriangle()) return getMeshAttribute();
   return 0x3fffffff;
@@ -812,8 +812,8 @@ bool sCollision::SbcInfo::setMeshTriangle(const uDynamicSbc* mesh, u32 part, u16
     reset();
     return false;
   }
-  mHasTransform = 1;
-  mMoving = 1;
+  mTransformed = 1;
+  mStatic = 0;
   return true;
 }
 
@@ -903,9 +903,9 @@ void sCollision::SbcInfoBase::copyIdentification(const SbcInfoBase& other) {
 }
 
 KxVector3 sCollision::SbcInfo::getSurfaceNormal() const {
-  if (!mpTriangle) return {};
-  const f32* n = mpTriangle->normal;
-  const KxMatrix& m = *mpWorldMatrix;
+  if (!mpFace) return {};
+  const f32* n = mpFace->normal;
+  const KxMatrix& m = *mpMatrix;
   KxVector3 w{n[0] * m.m[0][0] + n[1] * m.m[1][0] + n[2] * m.m[2][0],
               n[0] * m.m[0][1] + n[1] * m.m[1][1] + n[2] * m.m[2][1],
               n[0] * m.m[0][2] + n[1] * m.m[1][2] + n[2] * m.m[2][2]};

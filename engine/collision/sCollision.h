@@ -619,26 +619,26 @@ class sCollision : public cSystem {
     // The triangle's normal in world space; zero without a triangle.
     KxVector3 getSurfaceNormal() const;
 
-    const SbcPart* mpPart = nullptr;
-    const SbcTriangle* mpTriangle = nullptr;
-    const SbcVertex* mpVertex = nullptr;
-    const SbcAttribute* mpAttr = nullptr;
+    const SbcPart* mpPartData = nullptr;
+    const SbcTriangle* mpFace = nullptr;
+    const SbcVertex* mpVertices = nullptr;
+    const SbcAttribute* mpAttribute = nullptr;
     u32 mGeometryItem = 0;
-    u8 mHasTransform = 0;
-    u8 mMoving = 1;
-    const KxMatrix* mpWorldMatrix = &KxMatrix::IDENTITY;
-    const KxMatrix* mpInvWorldMatrix = &KxMatrix::IDENTITY;
-    const KxMatrix* mpPrevWorldMatrix = &KxMatrix::IDENTITY;
-    const KxMatrix* mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+    u8 mTransformed = 0;
+    u8 mStatic = 1;
+    const KxMatrix* mpMatrix = &KxMatrix::IDENTITY;
+    const KxMatrix* mpInvMatrix = &KxMatrix::IDENTITY;
+    const KxMatrix* mpPrevMatrix = &KxMatrix::IDENTITY;
+    const KxMatrix* mpPrevInvMatrix = &KxMatrix::IDENTITY;
   };
   class TriangleInfo : public SbcInfo {
    public:
     // Every hit-record field; the hit geometry stays.
     void copy(const SbcInfo& other) { SbcInfo::operator=(other); }
     KxPlane mPlane;
-    KxVector3 mPos;
-    KxVector3 mReverseDir;
-    f32 mFraction = 0;
+    KxVector3 mHitPos;
+    KxVector3 mHitDir;
+    f32 mHitRate = 0;
   };
   // Made by class record only; nothing in the system fills it.
   class SbcLockInfo : public SbcInfo {

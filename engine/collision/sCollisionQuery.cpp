@@ -186,9 +186,9 @@ bool sCollision::leafSkinMesh(const KxGeometry*, void* object, void* arg) {
   candidate.reset();
   candidate.mpMesh = unit;
   candidate.mMeshValid = 1;
-  candidate.mHasTransform = 0;
-  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
-  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mTransformed = 0;
+  candidate.mpMatrix = candidate.mpInvMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevMatrix = candidate.mpPrevInvMatrix = &KxMatrix::IDENTITY;
   SbcInfo* outer = p->mpCandidate;
   p->mpCandidate = &candidate;
   s32 r = 0;
@@ -224,7 +224,7 @@ s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
   c->mFaceIndex = leaf;
   c->mTriangleIndex = group->pTriangle[sub.first + leaf];
   if (c->mTriangleIndex >= unit->getStaticData()->getTriangleNum()) return 0;
-  c->mpAttr = nullptr;
+  c->mpAttribute = nullptr;
   const TraverseCallback& cb = p->callback();
   if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
   // A skinned triangle carries no attribute record: it counts as a hit without one.
@@ -247,9 +247,9 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
   candidate.mpNode = node;
   // A geometry unit's node: its records are the items.
   candidate.mpGeometry = kxCast<uScrollCollisionGeometry>(node->Owner);
-  candidate.mHasTransform = 0;
-  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
-  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mTransformed = 0;
+  candidate.mpMatrix = candidate.mpInvMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevMatrix = candidate.mpPrevInvMatrix = &KxMatrix::IDENTITY;
   SbcInfo* outerCandidate = p->mpCandidate;
   Node* outerNode = p->mpNode;
   const KxGeometry* outerLocal = p->mpLocalShape;
@@ -269,7 +269,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
     if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
     candidate.mNodeGeometryIndex = i;
     candidate.mGeometryItem = i;
-    candidate.mpAttr = nullptr;
+    candidate.mpAttribute = nullptr;
     if (!askTriangleFilter(p, candidate, nullptr)) continue;
     if (local && !local->isHit(element->GeometryAABB)) continue;
     result |= (this->*fn)(p, geometry, i);
@@ -292,23 +292,23 @@ void sCollision::setCandidateSbc(SbcInfo* c, const Sbc* sbc, const Sbc::Parts* p
   c->mSbcHandle = c->mSbcIndex = sbc->mHandle;
   const bool own = part && part->hasTransform();
   const cSbcMoveMatrix& move = own ? part->mMove : sbc->mMove;
-  c->mHasTransform = move.hasMatrix() ? 1 : 0;
-  c->mMoving = move.isStatic() ? 0 : 1;
+  c->mTransformed = move.hasMatrix() ? 1 : 0;
+  c->mStatic = move.isStatic() ? 1 : 0;
   // Buffer 0 holds the current matrices, 2 the previous ones.
-  c->mpWorldMatrix = move.getMatrix(0);
-  c->mpInvWorldMatrix = move.getInvMatrix(0);
-  c->mpPrevWorldMatrix = move.getMatrix(2);
-  c->mpPrevInvWorldMatrix = move.getInvMatrix(2);
+  c->mpMatrix = move.getMatrix(0);
+  c->mpInvMatrix = move.getInvMatrix(0);
+  c->mpPrevMatrix = move.getMatrix(2);
+  c->mpPrevInvMatrix = move.getInvMatrix(2);
   if (part) setCandidatePart(c, sbc, part->mIndex);
 }
 
 void sCollision::setCandidatePart(SbcInfo* c, const Sbc* sbc, u32 part) const {
   const rCollision* res = sbc->mpResource;
   c->mPartIndex = part;
-  c->mpPart = &res->getParts()[part];
-  c->mpVertex = res->getVertices() + c->mpPart->vertexFirst;
-  c->mpTriangle = nullptr;
-  c->mpAttr = nullptr;
+  c->mpPartData = &res->getParts()[part];
+  c->mpVertices = res->getVertices() + c->mpPartData->vertexFirst;
+  c->mpFace = nullptr;
+  c->mpAttribute = nullptr;
 }
 
 // Fills the local segment and box of a candidate (the world ones moved by
@@ -316,7 +316,7 @@ void sCollision::setCandidatePart(SbcInfo* c, const Sbc* sbc, u32 part) const {
 void sCollision::beginShape(TraverseParam* p, SbcInfo* c, bool local, KxGeomLineSegment* segment, KxGeomAABB* box) {
   const KxGeometry* shape = p->broadShape();
   const bool isSegment = shape->getType() == KX_GEOM_LINE_SEGMENT;
-  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  const KxMatrix& inv = *c->mpInvMatrix;
   if (isSegment) {
     const KxLineSegment& s = static_cast<const KxGeomLineSegment*>(shape)->mLineSegment;
     segment->mLineSegment = local ? KxLineSegment{inv.transformCoord(s.p0), inv.transformCoord(s.p1)} : s;
@@ -355,7 +355,7 @@ bool sCollision::leafSbcObject(const KxGeometry*, void* object, void* arg) {
   setCandidateSbc(&candidate, sbc, nullptr, p->mSlot);
   KxGeomLineSegment segment;
   KxGeomAABB box;
-  beginShape(p, &candidate, candidate.mHasTransform != 0, &segment, &box);
+  beginShape(p, &candidate, candidate.mTransformed != 0, &segment, &box);
   p->mpSbc = sbc;
   p->mpCandidate = &candidate;
   const s32 r = sbc->mpResource->traverseParts(p->localShape(), this, &sCollision::onSbcPart, p, p->mOneHitEnd != 0,
@@ -428,11 +428,11 @@ s32 sCollision::onPolygon(void* arg, u32 polygon, const GridStamp* stamp) {
   auto* p = static_cast<TraverseParam*>(arg);
   SbcInfo* c = p->mpCandidate;
   const rCollision* res = p->mpSbc ? p->mpSbc->mpResource : nullptr;
-  if (!c || !res || !c->mpPart || polygon >= c->mpPart->polygonNum) return 0;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + polygon];
+  if (!c || !res || !c->mpPartData || polygon >= c->mpPartData->polygonNum) return 0;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
   c->mPolygonIndex = polygon;
-  c->mpVertex = res->getVertices() + c->mpPart->vertexFirst;
-  c->mpAttr = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
+  c->mpVertices = res->getVertices() + c->mpPartData->vertexFirst;
+  c->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   if (!checkPolygon(p, polygon, stamp)) return 0;
   return s32(dispatchPolygon(p, polygon));
 }
@@ -440,13 +440,13 @@ s32 sCollision::onPolygon(void* arg, u32 polygon, const GridStamp* stamp) {
 bool sCollision::checkPolygon(TraverseParam* p, u32 polygon, const GridStamp* stamp) {
   const SbcInfo* c = p->mpCandidate;
   const rCollision* res = p->mpSbc->mpResource;
-  const u32* attr = c->mpAttr ? &c->mpAttr->flags : nullptr;
-  if (res->getHeader().partKind != 2 || !c->mpPart->pGridBoxes) return checkAttribute(p->mpParam->mAttrFilter, attr);
-  GridItemBox& box = c->mpPart->pGridBoxes[polygon];
+  const u32* attr = c->mpAttribute ? &c->mpAttribute->flags : nullptr;
+  if (res->getHeader().partKind != 2 || !c->mpPartData->pGridBoxes) return checkAttribute(p->mpParam->mAttrFilter, attr);
+  GridItemBox& box = c->mpPartData->pGridBoxes[polygon];
   if (stamp && box.stampOf(stamp->slot, stamp->level) == stamp->stamp) return false;
   if (!checkAttribute(p->mpParam->mAttrFilter, attr)) return false;
   if (stamp) box.stampOf(stamp->slot, stamp->level) = stamp->stamp;
-  if (!c->mHasTransform) {
+  if (!c->mTransformed) {
     if (p->mSubstitute && p->mpSubstituteLocal) return p->mpSubstituteLocal->isHit(box.box());
     return overlaps(box.box(), p->mQueryBox.mAABB);
   }
@@ -461,11 +461,11 @@ bool sCollision::askTriangleFilter(const TraverseParam* p, const SbcInfo& c, con
 u32 sCollision::dispatchPolygon(TraverseParam* p, u32 polygon) {
   SbcInfo* c = p->mpCandidate;
   const rCollision* res = p->mpSbc->mpResource;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + polygon];
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
   const TraverseCallback& cb = p->callback();
   auto setTriangle = [&](u32 t) {
     c->mTriangleIndex = poly.triangle[t];
-    c->mpTriangle = &res->getTriangles()[c->mpPart->triangleFirst + poly.triangle[t]];
+    c->mpFace = &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[t]];
   };
   auto testTriangle = [&](u32 t) -> u32 {
     setTriangle(t);
@@ -602,8 +602,8 @@ bool sCollision::setCandidate(const HitRecord& r, SbcInfo* out, u32 slot) const 
   setCandidatePart(out, sbc, r.mPartIndex);
   out->mPolygonIndex = r.mPolygonIndex;
   out->mTriangleIndex = r.mTriangleIndex;
-  out->mpTriangle = &res->getTriangles()[part.triangleFirst + r.mTriangleIndex];
-  out->mpAttr = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
+  out->mpFace = &res->getTriangles()[part.triangleFirst + r.mTriangleIndex];
+  out->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   return true;
 }
 
@@ -654,16 +654,16 @@ u32 sCollision::retestRecord(TraverseParam* p, const HitRecord& r, const HitReco
   if (part && (!part->mActive || (q.mExcludeKind == Param::EXCLUDE_SBC && q.mpExcludePart == part))) return 0;
   KxGeomLineSegment segment;
   KxGeomAABB box;
-  beginShape(p, &candidate, candidate.mHasTransform != 0, &segment, &box);
+  beginShape(p, &candidate, candidate.mTransformed != 0, &segment, &box);
   // The polygon's world box against the query shape.
   KxVector3 v[3];
   const rCollision* res = sbc->mpResource;
-  const SbcPolygon& poly = res->getPolygons()[candidate.mpPart->polygonFirst + r.mPolygonIndex];
+  const SbcPolygon& poly = res->getPolygons()[candidate.mpPartData->polygonFirst + r.mPolygonIndex];
   KxAABB polyBox{};
   for (u32 t = 0; t < 2; ++t) {
     if (poly.triangle[t] == SbcPolygon::kNoTriangle) continue;
     SbcInfo corner = candidate;
-    corner.mpTriangle = &res->getTriangles()[candidate.mpPart->triangleFirst + poly.triangle[t]];
+    corner.mpFace = &res->getTriangles()[candidate.mpPartData->triangleFirst + poly.triangle[t]];
     getCandidateWorldVertices(corner, v);
     if (t == 0) polyBox = pointBox(v[0]);
     for (const KxVector3& x : v) grow(&polyBox, x);
@@ -734,8 +734,8 @@ u32 sCollision::retestSkinHint(TraverseParam* p, const SbcInfo& hint) {
   candidate.mPartIndex = hint.mPartIndex;
   candidate.mMeshSubIndex = hint.mMeshSubIndex;
   candidate.mTriangleIndex = hint.mTriangleIndex;
-  candidate.mpWorldMatrix = candidate.mpInvWorldMatrix = &KxMatrix::IDENTITY;
-  candidate.mpPrevWorldMatrix = candidate.mpPrevInvWorldMatrix = &KxMatrix::IDENTITY;
+  candidate.mpMatrix = candidate.mpInvMatrix = &KxMatrix::IDENTITY;
+  candidate.mpPrevMatrix = candidate.mpPrevInvMatrix = &KxMatrix::IDENTITY;
   p->mSkinSubMesh = hint.mPartIndex;
   p->mSkinPart = hint.mMeshSubIndex;
   p->mpCandidate = &candidate;
@@ -813,7 +813,7 @@ void sCollision::collectBeginLocal(KxGeometry* local, SbcInfo* c, ScrCollisionIn
     info->mpWorldShape->getAABB(&world);
     const KxVector3 centre = (world.minpos + world.maxpos) * 0.5f;
     const f32 r = ((world.maxpos - world.minpos) * 0.5f).length();
-    const KxVector3 local0 = c->mpInvWorldMatrix->transformCoord(centre);
+    const KxVector3 local0 = c->mpInvMatrix->transformCoord(centre);
     static_cast<KxGeomAABB*>(local)->mAABB = {local0 - KxVector3{r, r, r}, local0 + KxVector3{r, r, r}};
   }
 }
@@ -1009,23 +1009,23 @@ bool insideTriangle(const KxVector3& a, const KxVector3& b, const KxVector3& c, 
 bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const KxVector3& m, const KxSphere& sphere,
                                     const Param*, KxGeomContact* contact, u8* flag, KxTriangle* hitTriangle,
                                     f32* distance) const {
-  if (!c || !c->mpPart || !c->mpVertex || !c->isMesh()) return false;
+  if (!c || !c->mpPartData || !c->mpVertices || !c->isMesh()) return false;
   const Sbc* sbc = getSbc(c->mSbcIndex);
   const rCollision* res = sbc ? sbc->mpResource : nullptr;
-  if (!res || c->mPolygonIndex >= c->mpPart->polygonNum) return false;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + c->mPolygonIndex];
-  const SbcTriangle* tris[2] = {&res->getTriangles()[c->mpPart->triangleFirst + poly.triangle[0]],
+  if (!res || c->mPolygonIndex >= c->mpPartData->polygonNum) return false;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  const SbcTriangle* tris[2] = {&res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[0]],
                                 poly.triangle[1] == SbcPolygon::kNoTriangle
                                     ? nullptr
-                                    : &res->getTriangles()[c->mpPart->triangleFirst + poly.triangle[1]]};
+                                    : &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[1]]};
   auto vertex = [&](const SbcTriangle* t, u32 i) {
-    const f32* p = c->mpVertex[t->vertex[i % 3]].pos;
+    const f32* p = c->mpVertices[t->vertex[i % 3]].pos;
     return KxVector3{p[0], p[1], p[2]};
   };
   auto triangleOf = [&](u32 t) { return KxTriangle{vertex(tris[t], 0), vertex(tris[t], 1), vertex(tris[t], 2)}; };
   auto choose = [&](u32 t) {
     c->mTriangleIndex = poly.triangle[t];
-    c->mpTriangle = tris[t];
+    c->mpFace = tris[t];
   };
   const KxVector3 n{tris[0]->normal[0], tris[0]->normal[1], tris[0]->normal[2]};
   const KxVector3 v0 = vertex(tris[0], 0);
@@ -1071,7 +1071,7 @@ bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const K
       if (edge == 3) edge = 0;
       const KxVector3 a = corner[edge], b = corner[(edge + 1) % 3];
       const u8 byte = tris[hit]->edge[edge];
-      if (byte == 0 || (byte & SbcTriangle::kEdgeActive) || !c->mpPart) {
+      if (byte == 0 || (byte & SbcTriangle::kEdgeActive) || !c->mpPartData) {
         f32 t01 = 0;
         KxGeomContact onPath, onEdge;
         if (!getHitSegmentCapsule({q, q + m}, {a, b, r}, &t01, &onPath, &onEdge)) return false;
@@ -1225,7 +1225,7 @@ KxVector3 sCollision::getCandidateNormal(const SbcInfo& c) const {
     const f32 length = n.length();
     return length > 0 ? n * (1.0f / length) : KxVector3{};
   }
-  if (c.mpTriangle) return {c.mpTriangle->normal[0], c.mpTriangle->normal[1], c.mpTriangle->normal[2]};
+  if (c.mpFace) return {c.mpFace->normal[0], c.mpFace->normal[1], c.mpFace->normal[2]};
   return {};
 }
 
@@ -1252,9 +1252,9 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
     }
     return true;
   }
-  if (!c.mpTriangle || !c.mpVertex) return false;
+  if (!c.mpFace || !c.mpVertices) return false;
   for (u32 i = 0; i < 3; ++i) {
-    const f32* p = c.mpVertex[c.mpTriangle->vertex[i]].pos;
+    const f32* p = c.mpVertices[c.mpFace->vertex[i]].pos;
     out[i] = {p[0], p[1], p[2]};
   }
   return true;
@@ -1262,8 +1262,8 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
 
 bool sCollision::getCandidateWorldVertices(const SbcInfo& c, KxVector3* out) const {
   if (!getCandidateVertices(c, out)) return false;
-  if (c.mHeightFieldIndex == -1 && c.mHasTransform)
-    for (u32 i = 0; i < 3; ++i) out[i] = c.mpWorldMatrix->transformCoord(out[i]);
+  if (c.mHeightFieldIndex == -1 && c.mTransformed)
+    for (u32 i = 0; i < 3; ++i) out[i] = c.mpMatrix->transformCoord(out[i]);
   return true;
 }
 

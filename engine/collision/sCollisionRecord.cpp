@@ -88,8 +88,8 @@ u32 sCollision::getTieKind(u32 a, f32 ny) const {
 // ---- find and cast records ----
 
 KxVector3 sCollision::ScrCollisionInfoFind::getHitDirWorld() const {
-  if (!mHit.mHasTransform) return mReverseDir;
-  const KxVector3 d = mHit.mpWorldMatrix->transformNormal(mReverseDir);
+  if (!mHit.mTransformed) return mReverseDir;
+  const KxVector3 d = mHit.mpMatrix->transformNormal(mReverseDir);
   const f32 l = d.length();
   return l < kTiny ? d : d * (1.0f / l);
 }
@@ -105,7 +105,7 @@ void sCollision::ScrCollisionInfoCastConvex::beginStep() {
 
 void Info::setProbeSegment(const SbcInfo& hit, KxAABB* box) {
   if (!mpParam) return;
-  const KxMatrix& inv = *hit.mpInvWorldMatrix;
+  const KxMatrix& inv = *hit.mpInvMatrix;
   const KxLineSegment& s = mpParam->getSegment();
   mProbeSeg = {inv.transformCoord(s.p0), inv.transformCoord(s.p1)};
   mpProbeSeg = &mProbeSeg;
@@ -126,7 +126,7 @@ void Info::setProbeSegmentDirect(KxAABB* box) {
 
 void Info::setProbeSphere(const SbcInfo& hit, KxAABB* box) {
   if (!mpParam) return;
-  const KxMatrix& inv = *hit.mpInvWorldMatrix;
+  const KxMatrix& inv = *hit.mpInvMatrix;
   const KxSphere& s = mpParam->getSphere();
   const KxVector3& v = mpParam->getSweep();
   const KxVector3 c = inv.transformCoord(centre(s));
@@ -200,7 +200,7 @@ bool Info::readTriangle(const SbcInfo& hit, KxVector3* v, KxVector3* n) const {
   const sCollision* system = sCollision::get();
   if (!system || !system->getCandidateVertices(hit, v)) return false;
   *n = system->getCandidateNormal(hit);
-  if (hit.isSkinned() && (isDegenerate(v) || (hit.mpPart && mBestOverlap < 0))) return false;
+  if (hit.isSkinned() && (isDegenerate(v) || (hit.mpPartData && mBestOverlap < 0))) return false;
   return true;
 }
 
@@ -280,7 +280,7 @@ u32 Info::recordSphereHit(const SbcInfo& hit) {
         result = system->getSurfaceKind(attribute, n.y);
         storeProbe(s32(result), planeThrough(n, v[0]), e, hit);
       } else if (e == mProbeRate) {
-        const KxVector3 world = hit.mHasTransform ? unitOrZero(hit.mpWorldMatrix->transformNormal(n)) : n;
+        const KxVector3 world = hit.mTransformed ? unitOrZero(hit.mpMatrix->transformNormal(n)) : n;
         const u32 tie = system->getTieKind(attribute, world.y);
         const u32 old = u32(mProbeKind);
         if ((tie == 4 && (old & 3)) || (tie == 2 && (old & 1))) {
@@ -350,15 +350,15 @@ u32 Info::recordShapeHit(const KxGeometry* shape) {
 
 void Info::finishResult(const SbcInfo& hit, s32* kind, KxPlane* plane) const {
   const sCollision* system = sCollision::get();
-  if (!hit.mHasTransform || !system) return;
-  const KxMatrix& m = *hit.mpWorldMatrix;
+  if (!hit.mTransformed || !system) return;
+  const KxMatrix& m = *hit.mpMatrix;
   const KxVector3 old{plane->nx, plane->ny, plane->nz};
   KxVector3 world;
   if (hit.isNode())
     world = unitOrZero(m.transformNormal(old));
   else if (hit.isHeightField() || hit.isSkinned())
     world = system->getCandidateNormal(hit);
-  else if (hit.mpTriangle)
+  else if (hit.mpFace)
     world = unitOrZero(m.transformNormal(system->getCandidateNormal(hit)));
   *kind = s32(system->getSurfaceKind(system->getHitAttribute(hit), world.y));
   // A point of the mesh-space plane carried by the matrix gives the world d,

@@ -146,8 +146,8 @@ u32 sCollision::castLineSegment(const KxLineSegment& segment, bool bothSides, Tr
 
   param.callHitCallback(&info, &info.mHit);
   KxVector3 normal{info.mHitPlane.nx, info.mHitPlane.ny, info.mHitPlane.nz};
-  if (info.mHit.mHasTransform) {
-    const KxMatrix& m = *info.mHit.mpWorldMatrix;
+  if (info.mHit.mTransformed) {
+    const KxMatrix& m = *info.mHit.mpMatrix;
     info.mHitPos = m.transformCoord(info.mHitPos);
     info.mReverseDir = m.transformNormal(info.mReverseDir);
     normal = m.transformNormal(normal);
@@ -160,9 +160,9 @@ u32 sCollision::castLineSegment(const KxLineSegment& segment, bool bothSides, Tr
   if (out) {
     static_cast<SbcInfo&>(*out) = info.mHit;
     out->mPlane = info.mHitPlane;
-    out->mPos = info.mHitPos;
-    out->mReverseDir = info.mReverseDir;
-    out->mFraction = info.mBestFraction;
+    out->mHitPos = info.mHitPos;
+    out->mHitDir = info.mReverseDir;
+    out->mHitRate = info.mBestFraction;
   }
   u32 result = classifyHit(hitAttribute(info.mHit), normal.y);
   if (info.mHit.isNode()) result |= 0x20;
@@ -173,7 +173,7 @@ u32 sCollision::castLineSegment(const KxLineSegment& segment, bool bothSides, Tr
 
 void sCollision::beginSegmentLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
   auto* info = static_cast<Info*>(base);
-  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  const KxMatrix& inv = *c->mpInvMatrix;
   const KxLineSegment& w = info->mWorldSegment.mLineSegment;
   KxLineSegment& s = info->mSegment.mLineSegment;
   s = {inv.transformCoord(w.p0), inv.transformCoord(w.p1)};
@@ -187,8 +187,8 @@ void sCollision::beginSegmentLocal(KxGeometry* local, SbcInfo* c, ScrCollisionIn
   info->mpVector = &info->mLocalVector;
   info->mpDir = &info->mLocalDir;
   info->mpLength = &info->mLocalLength;
-  info->mpMatrix = c->mpWorldMatrix;
-  info->mpInvMatrix = c->mpInvWorldMatrix;
+  info->mpMatrix = c->mpMatrix;
+  info->mpInvMatrix = c->mpInvMatrix;
 }
 
 void sCollision::beginSegmentWorld(KxGeometry* local, SbcInfo*, ScrCollisionInfo* base) {
@@ -213,9 +213,9 @@ namespace {
 u32 quadTest(sCollision* system, sCollision::ScrCollisionInfo* base, sCollision::SbcInfo* c, bool front) {
   auto* info = static_cast<Info*>(base);
   const rCollision* res = system->getSbcResource(c->mSbcIndex);
-  if (!res || !c->mpPart || !c->mpTriangle || !c->mpVertex) return 0;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + c->mPolygonIndex];
-  const KxVector3 n = normalOf(c->mpTriangle->normal);
+  if (!res || !c->mpPartData || !c->mpFace || !c->mpVertices) return 0;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  const KxVector3 n = normalOf(c->mpFace->normal);
   const KxVector3& dir = *info->mpDir;
   const KxVector3& D = *info->mpVector;
   const KxVector3& p0 = info->mSegment.mLineSegment.p0;
@@ -223,14 +223,14 @@ u32 quadTest(sCollision* system, sCollision::ScrCollisionInfo* base, sCollision:
   if (front && b > 0) return 0;
   if (std::fabs(b) < kParallel) return 0;
   auto vertex = [&](u32 i) {
-    const f32* p = c->mpVertex[i].pos;
+    const f32* p = c->mpVertices[i].pos;
     return KxVector3{p[0], p[1], p[2]};
   };
-  const KxVector3 v0 = vertex(c->mpTriangle->vertex[0]);
+  const KxVector3 v0 = vertex(c->mpFace->vertex[0]);
   const f32 t = -(n.dot(p0) - n.dot(v0)) / n.dot(D);
   if (t > info->mBestFraction || t < 0 || t > 1) return 0;
   const KxVector3 P = p0 + D * t;
-  const SbcTriangle* tris = res->getTriangles() + c->mpPart->triangleFirst;
+  const SbcTriangle* tris = res->getTriangles() + c->mpPartData->triangleFirst;
   const SbcTriangle& first = tris[poly.triangle[0]];
   // Q0 Q1 Q2 are corners of the first triangle, Q3 one of the second.
   const bool two = poly.triangle[1] != SbcPolygon::kNoTriangle;
@@ -242,7 +242,7 @@ u32 quadTest(sCollision* system, sCollision::ScrCollisionInfo* base, sCollision:
   else if (two && insideCorners(q0, q1, q3, P)) hit = 1;
   else return 0;
   c->mTriangleIndex = poly.triangle[hit];
-  c->mpTriangle = &tris[poly.triangle[hit]];
+  c->mpFace = &tris[poly.triangle[hit]];
   recordPlane(info, *c, P, n, v0, t);
   return 1;
 }

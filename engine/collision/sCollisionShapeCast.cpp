@@ -43,10 +43,10 @@ KxAABB sweptCapsuleBox(const KxVector3& at, const KxCapsule& c, const KxVector3&
 
 // Only a mesh triangle's edges can be switched off; a cell's are all on.
 u32 activeEdges(const sCollision::SbcInfo& c) {
-  if (!c.mpTriangle) return 7;
+  if (!c.mpFace) return 7;
   u32 sides = 0;
   for (u32 i = 0; i < 3; ++i) {
-    const u8 byte = c.mpTriangle->edge[i];
+    const u8 byte = c.mpFace->edge[i];
     if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
   }
   return sides;
@@ -89,10 +89,10 @@ u32 keepOverlap(CastRecord* r, const sCollision::SbcInfo& c, KxGeomContact conta
 // has no plane; a skinned one is judged by its current corners, and yields to
 // an overlap already kept with a mesh part.
 bool passTriangle(const CastRecord& r, const sCollision::SbcInfo& c, const KxVector3* v) {
-  if (c.mpTriangle && c.mpTriangle->degenerate) return false;
+  if (c.mpFace && c.mpFace->degenerate) return false;
   if (!c.isSkinned()) return true;
   if (sCollision::isThinTriangle(v)) return false;
-  return !(r.mSet && r.mHit.isMesh() && r.mHit.mpTriangle && r.mContact.mDistance < 0);
+  return !(r.mSet && r.mHit.isMesh() && r.mHit.mpFace && r.mContact.mDistance < 0);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ bool sCollision::isThinTriangle(const KxVector3* v) {
 
 void sCollision::beginCastSphereLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
   auto* r = static_cast<CastRecord*>(base);
-  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  const KxMatrix& inv = *c->mpInvMatrix;
   r->mLocalStart = inv.transformCoord(r->mStart);
   r->mLocalVector = inv.transformNormal(r->mWorldVector);
   const KxVector3 centre = inv.transformNormal({r->mWorldSphere.x, r->mWorldSphere.y, r->mWorldSphere.z});
@@ -154,11 +154,11 @@ u32 sCollision::testCastSphereTriangle(ScrCollisionInfo* base, SbcInfo* c) {
 
 u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
-  const Sbc* sbc = c && c->mpPart ? getSbc(c->mSbcIndex) : nullptr;
+  const Sbc* sbc = c && c->mpPartData ? getSbc(c->mSbcIndex) : nullptr;
   const rCollision* res = sbc ? sbc->mpResource : nullptr;
-  if (!res || c->mPolygonIndex >= c->mpPart->polygonNum) return 0;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPart->polygonFirst + c->mPolygonIndex];
-  auto triangle = [&](u32 t) { return &res->getTriangles()[c->mpPart->triangleFirst + poly.triangle[t]]; };
+  if (!res || c->mPolygonIndex >= c->mpPartData->polygonNum) return 0;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  auto triangle = [&](u32 t) { return &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[t]]; };
   // A quad with a triangle marked degenerate has no one plane: its triangles
   // go one at a time, and the marked one is skipped there.
   if (poly.triangle[1] == SbcPolygon::kNoTriangle || triangle(0)->degenerate || triangle(1)->degenerate) {
@@ -166,7 +166,7 @@ u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
     for (u32 t = 0; t < 2; ++t) {
       if (poly.triangle[t] == SbcPolygon::kNoTriangle) continue;
       c->mTriangleIndex = poly.triangle[t];
-      c->mpTriangle = triangle(t);
+      c->mpFace = triangle(t);
       result |= testCastSphereTriangle(base, c);
     }
     return result;
@@ -193,7 +193,7 @@ u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
 
 void sCollision::beginCastCapsuleLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
   auto* r = static_cast<CastRecord*>(base);
-  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  const KxMatrix& inv = *c->mpInvMatrix;
   r->mLocalStart = inv.transformCoord(r->mStart);
   r->mLocalVector = inv.transformNormal(r->mWorldVector);
   r->mLocalCapsule = {inv.transformNormal(r->mWorldCapsule.p0), inv.transformNormal(r->mWorldCapsule.p1),
@@ -544,8 +544,8 @@ u32 sCollision::endCast(KxVector3* end, ScrCollisionInfoCastConvex* record) {
   KxVector3 n = r.mReverseDir;
   KxVector3 face{r.mHitPlane.nx, r.mHitPlane.ny, r.mHitPlane.nz};
   KxVector3 point = r.mHitPos;
-  if (r.mHit.mHasTransform) {
-    const KxMatrix& m = *r.mHit.mpWorldMatrix;
+  if (r.mHit.mTransformed) {
+    const KxMatrix& m = *r.mHit.mpMatrix;
     auto unit = [](KxVector3 a) {
       const f32 l2 = a.dot(a);
       return l2 > 0 ? a * (1.0f / std::sqrt(l2)) : a;
@@ -558,10 +558,10 @@ u32 sCollision::endCast(KxVector3* end, ScrCollisionInfoCastConvex* record) {
                                  : start - n * (r.mContact.mDistance - 0.1f);
   if (out) {
     static_cast<SbcInfo&>(*out) = r.mHit;
-    out->mPos = point;
-    out->mReverseDir = n;
+    out->mHitPos = point;
+    out->mHitDir = n;
     out->mPlane = {face.x, face.y, face.z, -face.dot(point)};
-    out->mFraction = r.mBestTime;
+    out->mHitRate = r.mBestTime;
   }
   u32 result = classifyHit(hitAttribute(r.mHit), face.y);
   if (r.mHit.isNode()) result |= 0x20;

@@ -52,7 +52,7 @@ KxAABB probeBox(const sCollision::Param& p, const KxAABB& box) {
 bool hasProbe(const sCollision::Param& p) { return p.hasProbeSegment() || p.hasProbeSphere(); }
 
 KxVector3 toWorldNormal(const sCollision::SbcInfo& hit, const KxVector3& n) {
-  return hit.mHasTransform ? unit(hit.mpWorldMatrix->transformNormal(n)) : n;
+  return hit.mTransformed ? unit(hit.mpMatrix->transformNormal(n)) : n;
 }
 
 KxVector3 slide(const KxVector3& m, const KxVector3& n) { return m - n * m.dot(n); }
@@ -296,7 +296,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
     }
     result |= c;
 
-    const bool moving = !hit.mHasTransform || hit.mMoving;
+    const bool moving = !hit.mTransformed || !hit.mStatic;
     const f32 d = state->mContact.mDistance;
     const bool overlap = travel == 0 && d < 0;
     KxVector3 kept = position;
@@ -430,7 +430,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
     const KxVector3 um = unit(m);
     if (std::fabs(um.x) <= 0.001f && std::fabs(um.z) <= 0.001f && um.y <= kTiny) {
       m = {};
-      const bool plain = !hit.mHasTransform || hit.mMoving;
+      const bool plain = !hit.mTransformed || !hit.mStatic;
       return state->mBestTime <= mQueryTuning.mLandTimeLimit[plain ? 0 : 1] ? 2 : 1;
     }
     const KxVector3 hm{m.x, 0, m.z};
@@ -519,7 +519,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
   }
 
   if (((w & 0x10000000) && m.y < 0) || ((t & 4) && work->mProbeWallLimit)) {
-    const KxVector3 h = hit.mHasTransform ? hit.mpWorldMatrix->transformCoord(state->mHitPos) : state->mHitPos;
+    const KxVector3 h = hit.mTransformed ? hit.mpMatrix->transformCoord(state->mHitPos) : state->mHitPos;
     KxVector3 k;
     f32 radius;
     if (state->isSphere()) {

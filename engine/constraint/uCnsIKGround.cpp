@@ -48,7 +48,7 @@ s32 uCnsIK::checkGround(KxVector3* E, sCollision::TriangleInfo* hit) {
   const bool adapt = mGroundDistAdapt && !mManipulateEffectorPos;
   f32 r;
   if (found) {
-    const f32 groundY = hit->mPos.y;
+    const f32 groundY = hit->mHitPos.y;
     if (!adapt) {
       r = E->y - heel - groundY;
     } else {
@@ -76,11 +76,11 @@ s32 uCnsIK::checkGround(KxVector3* E, sCollision::TriangleInfo* hit) {
     // The assumed ground plane stands in for a hit.
     mGroundHit = 1;
     const KxVector3 n = mGroundNormal;
-    hit->mPos = KxVector3{E->x, g, E->z};
-    hit->mPlane = KxPlane{n.x, n.y, n.z, -n.dot(hit->mPos)};
+    hit->mHitPos = KxVector3{E->x, g, E->z};
+    hit->mPlane = KxPlane{n.x, n.y, n.z, -n.dot(hit->mHitPos)};
   }
   if (r != 0.0f) return 2;
-  E->y = heel + hit->mPos.y;
+  E->y = heel + hit->mHitPos.y;
   return 1;
 }
 

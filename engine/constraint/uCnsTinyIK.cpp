@@ -278,7 +278,7 @@ u32 uCnsTinyIK::checkGround(KxVector3* target) {
       found = system->traceLineSegment(probe, false, &hit, mParam);
     }
     if (!found) return mGroundState;
-    ground = hit.mPos.y;
+    ground = hit.mHitPos.y;
     mGroundNormal = KxVector3{hit.mPlane.nx, hit.mPlane.ny, hit.mPlane.nz};
   }
   const f32 height = y - off - ground;

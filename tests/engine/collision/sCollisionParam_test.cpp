@@ -145,13 +145,13 @@ class HitRecord : public ::testing::Test {
     EXPECT_EQ(info.mSbcIndex, -1);
     EXPECT_EQ(info.mHeightFieldIndex, -1);
     EXPECT_EQ(info.mpNode, nullptr);
-    EXPECT_EQ(info.mpPart, nullptr);
-    EXPECT_EQ(info.mpAttr, nullptr);
-    EXPECT_EQ(info.mHasTransform, 0);
-    EXPECT_EQ(info.mpWorldMatrix, &KxMatrix::IDENTITY);
-    EXPECT_EQ(info.mpInvWorldMatrix, &KxMatrix::IDENTITY);
-    EXPECT_EQ(info.mpPrevWorldMatrix, &KxMatrix::IDENTITY);
-    EXPECT_EQ(info.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpPartData, nullptr);
+    EXPECT_EQ(info.mpAttribute, nullptr);
+    EXPECT_EQ(info.mTransformed, 0);
+    EXPECT_EQ(info.mpMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpInvMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpPrevMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpPrevInvMatrix, &KxMatrix::IDENTITY);
     EXPECT_EQ(info.getAttribute(), 0x3FFFFFFFu);
     EXPECT_FALSE(info.hasMeshTriangle());
   }
@@ -164,8 +164,8 @@ class HitRecord : public ::testing::Test {
 TEST_F(HitRecord, AFreshRecordNamesNothing) {
   sCollision::TriangleInfo info;
   expectReset(info);
-  EXPECT_EQ(info.mPos.pad, 0.0f);
-  EXPECT_EQ(info.mReverseDir.pad, 0.0f);
+  EXPECT_EQ(info.mHitPos.pad, 0.0f);
+  EXPECT_EQ(info.mHitDir.pad, 0.0f);
 }
 
 TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
@@ -179,29 +179,29 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
   EXPECT_EQ(hit.mSbcHandle, mHandle);
   EXPECT_EQ(hit.mSbcIndex, mHandle);
   EXPECT_EQ(hit.mPartIndex, 1u);
-  EXPECT_EQ(hit.mpPart, &mpMesh->getParts()[1]);
-  EXPECT_EQ(hit.mpVertex, mpMesh->getVertices() + mpMesh->getParts()[1].vertexFirst);
-  EXPECT_EQ(hit.mHasTransform, 1);
-  EXPECT_EQ(hit.mpWorldMatrix, part->getWorldMatrix(0)) << "the part's own matrix, not a copy";
-  EXPECT_EQ(hit.mpPrevInvWorldMatrix, part->getInvWorldMatrix(2));
-  EXPECT_EQ(hit.mpWorldMatrix->m[3][1], 5.0f);
+  EXPECT_EQ(hit.mpPartData, &mpMesh->getParts()[1]);
+  EXPECT_EQ(hit.mpVertices, mpMesh->getVertices() + mpMesh->getParts()[1].vertexFirst);
+  EXPECT_EQ(hit.mTransformed, 1);
+  EXPECT_EQ(hit.mpMatrix, part->getWorldMatrix(0)) << "the part's own matrix, not a copy";
+  EXPECT_EQ(hit.mpPrevInvMatrix, part->getInvWorldMatrix(2));
+  EXPECT_EQ(hit.mpMatrix->m[3][1], 5.0f);
 
   hit.mTriangleIndex = 1;
   sCollision::TriangleInfo second;
   ASSERT_TRUE(second.setFromHandle(hit));
   const SbcPart& data = mpMesh->getParts()[1];
-  EXPECT_EQ(second.mpTriangle, &mpMesh->getTriangles()[data.triangleFirst + 1]);
-  EXPECT_EQ(second.mpWorldMatrix, part->getWorldMatrix(0));
-  EXPECT_EQ(second.mpInvWorldMatrix, part->getInvWorldMatrix(0));
-  EXPECT_EQ(second.getAttribute(), mpMesh->getAttributes()[second.mpTriangle->attr].flags);
+  EXPECT_EQ(second.mpFace, &mpMesh->getTriangles()[data.triangleFirst + 1]);
+  EXPECT_EQ(second.mpMatrix, part->getWorldMatrix(0));
+  EXPECT_EQ(second.mpInvMatrix, part->getInvWorldMatrix(0));
+  EXPECT_EQ(second.getAttribute(), mpMesh->getAttributes()[second.mpFace->attr].flags);
   EXPECT_EQ(second.getAttribute(), 1u) << "the mesh's one attribute";
 
   // A part without its own transform reads the entry's matrices.
   ASSERT_TRUE(hit.setPart(0));
   hit.mTriangleIndex = 0;
   ASSERT_TRUE(second.setFromHandle(hit));
-  EXPECT_EQ(second.mHasTransform, 0);
-  EXPECT_EQ(second.mpWorldMatrix, &KxMatrix::IDENTITY);
+  EXPECT_EQ(second.mTransformed, 0);
+  EXPECT_EQ(second.mpMatrix, &KxMatrix::IDENTITY);
 }
 
 TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
@@ -264,7 +264,7 @@ TEST_F(HitRecord, TheCopiesTakeTheirShareOfTheRecord) {
   EXPECT_EQ(base.mpMesh, source.mpMesh);
   EXPECT_EQ(base.mMeshSubIndex, 1u);
   EXPECT_EQ(base.mMeshValid, 1);
-  EXPECT_EQ(base.mpPart, nullptr);
+  EXPECT_EQ(base.mpPartData, nullptr);
 
   // The identification copy keeps the receiver's mesh fields.
   SbcInfo id;
@@ -277,14 +277,14 @@ TEST_F(HitRecord, TheCopiesTakeTheirShareOfTheRecord) {
 
   // The triangle record's copy: every hit field, its own hit geometry kept.
   sCollision::TriangleInfo triangle;
-  triangle.mFraction = 0.25f;
-  triangle.mPos = {1, 2, 3};
+  triangle.mHitRate = 0.25f;
+  triangle.mHitPos = {1, 2, 3};
   triangle.copy(source);
-  EXPECT_EQ(triangle.mpPart, source.mpPart);
-  EXPECT_EQ(triangle.mpWorldMatrix, source.mpWorldMatrix);
+  EXPECT_EQ(triangle.mpPartData, source.mpPartData);
+  EXPECT_EQ(triangle.mpMatrix, source.mpMatrix);
   EXPECT_EQ(triangle.mpMesh, source.mpMesh);
-  EXPECT_EQ(triangle.mFraction, 0.25f);
-  EXPECT_EQ(triangle.mPos, KxVector3(1, 2, 3));
+  EXPECT_EQ(triangle.mHitRate, 0.25f);
+  EXPECT_EQ(triangle.mHitPos, KxVector3(1, 2, 3));
 
   // The appended reset slot, called through the base, clears the whole record.
   sCollision::SbcInfoBase* named = &triangle;
@@ -307,8 +307,8 @@ TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
   SbcInfo hit;
   ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
   EXPECT_EQ(hit.mpGeometry, &unit);
-  EXPECT_EQ(hit.mHasTransform, 0);
-  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY) << "no transform: the engine's identity";
+  EXPECT_EQ(hit.mTransformed, 0);
+  EXPECT_EQ(hit.mpMatrix, &KxMatrix::IDENTITY) << "no transform: the engine's identity";
   EXPECT_EQ(hit.getAttribute(), 0x3FFFFFFFu);
 
   unit.reserveMatrix(translation(0, 3, 0), true);
@@ -316,9 +316,9 @@ TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
   ASSERT_TRUE(unit.isMatrixSet());
   ASSERT_TRUE(hit.setGeometry(&unit, 0, 2));
   hit.setGeometryItem(2);
-  EXPECT_EQ(hit.mHasTransform, 1);
-  EXPECT_EQ(hit.mpWorldMatrix, unit.getMoveMatrix().getMatrix(0)) << "the unit's own matrix";
-  EXPECT_EQ(hit.mpPrevInvWorldMatrix, unit.getMoveMatrix().getInvMatrix(2));
+  EXPECT_EQ(hit.mTransformed, 1);
+  EXPECT_EQ(hit.mpMatrix, unit.getMoveMatrix().getMatrix(0)) << "the unit's own matrix";
+  EXPECT_EQ(hit.mpPrevInvMatrix, unit.getMoveMatrix().getInvMatrix(2));
   EXPECT_EQ(hit.mGeometryItem, 2u);
   // The item's own attribute word; an item past the records has none.
   EXPECT_EQ(hit.getAttribute(), 0x3FFFFFFFu);
@@ -342,9 +342,9 @@ TEST_F(HitRecord, AGeometryHitNamesTheUnitAndItsMatricesOrTheIdentity) {
 TEST_F(HitRecord, AnEntryWithoutATransformGivesTheEnginesIdentity) {
   SbcInfo hit;
   ASSERT_TRUE(hit.setSbc(mHandle, 0, 2));
-  EXPECT_EQ(hit.mHasTransform, 0);
-  EXPECT_EQ(hit.mpWorldMatrix, &KxMatrix::IDENTITY);
-  EXPECT_EQ(hit.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
+  EXPECT_EQ(hit.mTransformed, 0);
+  EXPECT_EQ(hit.mpMatrix, &KxMatrix::IDENTITY);
+  EXPECT_EQ(hit.mpPrevInvMatrix, &KxMatrix::IDENTITY);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class GeometryNodeRoute : public ::testing::Test {
 TEST_F(GeometryNodeRoute, ASegmentHitsTheTopShapeAndNamesTheUnitAndItem) {
   sCollision::TriangleInfo out;
   ASSERT_NE(castDown(10.5f, 0.5f, &out), 0u);
-  EXPECT_NEAR(out.mPos.y, 5.5f, 1e-3f) << "the capsule's top, carried by the unit's matrix";
+  EXPECT_NEAR(out.mHitPos.y, 5.5f, 1e-3f) << "the capsule's top, carried by the unit's matrix";
   EXPECT_EQ(out.mpGeometry, mpUnit.get());
   EXPECT_EQ(out.mGeometryItem, 1u);
   EXPECT_EQ(out.mpNode, mpUnit->getNode());
@@ -64,7 +64,7 @@ TEST_F(GeometryNodeRoute, ASegmentHitsTheTopShapeAndNamesTheUnitAndItem) {
   sCollision::TriangleInfo low;
   ASSERT_NE(castDown(10.95f, 0.05f, &low), 0u);
   EXPECT_EQ(low.mGeometryItem, 0u);
-  EXPECT_NEAR(low.mPos.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(low.mHitPos.y, 1.0f, 1e-3f);
   EXPECT_EQ(low.getAttribute(), 0x21u);
   sCollision::TriangleInfo none;
   EXPECT_EQ(castDown(0.5f, 0.5f, &none), 0u) << "the shapes' local place is empty";

@@ -125,9 +125,9 @@ TEST_F(SkinQueryTest, ACastHitsTheSkinnedTriangleWhereItsOwnerCarriesIt) {
   EXPECT_EQ(hit.mpMesh, mesh);
   EXPECT_EQ(hit.mPartIndex, 0u);
   EXPECT_EQ(hit.mTriangleIndex, 0u);
-  EXPECT_NEAR(hit.mFraction, 0.5f, 1e-5f);
-  EXPECT_NEAR(hit.mPos.x, 11, 1e-4f);
-  EXPECT_NEAR(hit.mPos.z, 0, 1e-4f);
+  EXPECT_NEAR(hit.mHitRate, 0.5f, 1e-5f);
+  EXPECT_NEAR(hit.mHitPos.x, 11, 1e-4f);
+  EXPECT_NEAR(hit.mHitPos.z, 0, 1e-4f);
   EXPECT_NEAR(std::fabs(hit.mPlane.nz), 1, 1e-5f);
   // The second part's triangle, at x 110-112.
   ASSERT_NE(castAt(111, sCollision::Param::getDefault(), &hit), 0u);
@@ -143,7 +143,7 @@ TEST_F(SkinQueryTest, TheHitFollowsTheOwnerAfterTheNextFrame) {
   step();
   EXPECT_EQ(castAt(11, sCollision::Param::getDefault(), &hit), 0u);
   ASSERT_NE(castAt(31, sCollision::Param::getDefault(), &hit), 0u);
-  EXPECT_NEAR(hit.mPos.x, 31, 1e-4f);
+  EXPECT_NEAR(hit.mHitPos.x, 31, 1e-4f);
 }
 
 TEST_F(SkinQueryTest, EachFilterOfTheQueryTurnsTheMeshAway) {
@@ -235,8 +235,8 @@ TEST_F(SkinQueryTest, AMeshTriangleReadsItsVerticesInTheWordsOrderAndItsRecordsA
   sCollision::SbcInfo hit;
   ASSERT_TRUE(hit.setMeshTriangle(mesh, 0, 0, 0));
   EXPECT_TRUE(hit.hasMeshTriangle());
-  EXPECT_EQ(hit.mHasTransform, 1);
-  EXPECT_EQ(hit.mMoving, 1);
+  EXPECT_EQ(hit.mTransformed, 1);
+  EXPECT_EQ(hit.mStatic, 0);
   KxVector3 v[3];
   ASSERT_TRUE(hit.getMeshVertices(&v[0], &v[1], &v[2]));
   // The file's vertices 0, 1, 2 carried to x 10: the word gives them as first, third, second.

@@ -127,8 +127,8 @@ TEST(sCollisionRecord, HitDirectionTurnsWithTheHitMeshAndStaysUnit) {
     S::ScrCollisionInfoFind find;
     find.mReverseDir = c.dir;
     if (c.matrix) {
-      find.mHit.mHasTransform = 1;
-      find.mHit.mpWorldMatrix = c.matrix;
+      find.mHit.mTransformed = 1;
+      find.mHit.mpMatrix = c.matrix;
     }
     const KxVector3 d = find.getHitDirWorld();
     EXPECT_NEAR(d.x, c.world.x, 1e-6f);
@@ -257,9 +257,9 @@ TEST(sCollisionRecord, ProbeSettersMoveTheProbeIntoMeshSpaceAndGrowTheBox) {
   KxMatrix inv;
   inv.inverse(m);
   SbcInfo hit;
-  hit.mHasTransform = 1;
-  hit.mpWorldMatrix = &m;
-  hit.mpInvWorldMatrix = &inv;
+  hit.mTransformed = 1;
+  hit.mpMatrix = &m;
+  hit.mpInvMatrix = &inv;
   Info info;
   info.mpParam = &param;
   KxAABB box{{0, 0, 0}, {0, 0, 0}};
@@ -595,7 +595,7 @@ TEST_F(SkinnedProbe, DegenerateTrianglesAreSkippedByEveryStep) {
     hit.mMeshValid = 1;
     hit.mpMesh = mesh;
     hit.mTriangleIndex = i;
-    if (c.partWithOverlap) hit.mpPart = &part;
+    if (c.partWithOverlap) hit.mpPartData = &part;
     KxVector3 v[3];
     ASSERT_TRUE(mpCollision->getCandidateVertices(hit, v));
     const KxVector3 n = mpCollision->getCandidateNormal(hit);

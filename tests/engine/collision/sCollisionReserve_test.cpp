@@ -157,10 +157,10 @@ TEST_F(CollisionReserve, UnitPassesOnTwoWorkersQueueAndTheNextCollisionUpdateApp
   sCollision::TriangleInfo kept;
   ASSERT_TRUE(kept.setFromHandle(hit));
   const sCollision::Sbc::Parts* part = mpCollision->getSbc(h)->getParts(2);
-  EXPECT_EQ(kept.mpWorldMatrix, part->getWorldMatrix(0));
-  EXPECT_EQ(kept.mpInvWorldMatrix, part->getInvWorldMatrix(0));
-  EXPECT_EQ(kept.mpWorldMatrix->m[3][0], 52.0f);
-  EXPECT_EQ(kept.getAttribute(), mpMesh->getAttributes()[kept.mpTriangle->attr].flags);
+  EXPECT_EQ(kept.mpMatrix, part->getWorldMatrix(0));
+  EXPECT_EQ(kept.mpInvMatrix, part->getInvWorldMatrix(0));
+  EXPECT_EQ(kept.mpMatrix->m[3][0], 52.0f);
+  EXPECT_EQ(kept.getAttribute(), mpMesh->getAttributes()[kept.mpFace->attr].flags);
 }
 
 }  // namespace

@@ -150,19 +150,19 @@ TEST_F(SegmentTest, FacingAndTheFractionRange) {
   };
   for (const Case& c : cases) {
     TriangleInfo hit;
-    hit.mFraction = -7;
+    hit.mHitRate = -7;
     EXPECT_EQ(cast(c.p0, c.p1, c.both, &hit), c.result) << c.what;
     if (!c.result) {
-      EXPECT_EQ(hit.mFraction, -7) << c.what << ": a miss leaves the record alone";
+      EXPECT_EQ(hit.mHitRate, -7) << c.what << ": a miss leaves the record alone";
       continue;
     }
-    EXPECT_FLOAT_EQ(hit.mFraction, c.fraction) << c.what;
+    EXPECT_FLOAT_EQ(hit.mHitRate, c.fraction) << c.what;
     const KxVector3 dir = (c.p1 - c.p0) * (1.0f / (c.p1 - c.p0).length());
     const KxVector3 n{hit.mPlane.nx, hit.mPlane.ny, hit.mPlane.nz};
     EXPECT_NEAR(n.y, 1, 1e-6f) << c.what << ": the stored normal, also from behind";
     EXPECT_EQ(n.dot(dir) > 0, c.p0.y < 0) << c.what;
-    EXPECT_NEAR(hit.mPos.y, 0, 1e-5f) << c.what;
-    EXPECT_NEAR(hit.mReverseDir.y, -dir.y, 1e-6f) << c.what;
+    EXPECT_NEAR(hit.mHitPos.y, 0, 1e-5f) << c.what;
+    EXPECT_NEAR(hit.mHitDir.y, -dir.y, 1e-6f) << c.what;
     EXPECT_EQ(hit.mSbcIndex, 0) << c.what;
     EXPECT_EQ(mMeshes[0]->getParts()[hit.mPartIndex].userId, 3) << c.what;
   }
@@ -175,8 +175,8 @@ TEST_F(SegmentTest, AnInPlaneSegmentHitsAnEdgeOnlyWithEdgeHits) {
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true), 0u);
   TriangleInfo hit;
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true, &hit, edge), 1u);
-  EXPECT_GT(hit.mFraction, 0);
-  EXPECT_LT(hit.mFraction, 0.5f) << "the first edge crossed";
+  EXPECT_GT(hit.mHitRate, 0);
+  EXPECT_LT(hit.mHitRate, 0.5f) << "the first edge crossed";
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, false, &hit, edge), 1u) << "parallel is not a back face";
   EXPECT_EQ(cast({-30, 0.02f, -100}, {30, 0.02f, -100}, true, &hit, edge), 0u) << "out of reach";
 }
@@ -241,7 +241,7 @@ TEST_F(SegmentTest, LongCastsWalkWithTheSegmentShortOnesWithTheirBox) {
   TriangleInfo hit;
   EXPECT_EQ(mpSystem->castLineSegment(KxLineSegment{{3, 200000, 3}, {3, -200000, 3}}, true, &hit, &walk, fn), 1u);
   EXPECT_EQ(mpSystem->mType, u32(KX_GEOM_LINE_SEGMENT));
-  EXPECT_FLOAT_EQ(hit.mFraction, 0.5f);
+  EXPECT_FLOAT_EQ(hit.mHitRate, 0.5f);
   EXPECT_EQ(mpSystem->castLineSegment(KxLineSegment{{3, 1000, 4}, {5, -1000, 3}}, true, &hit, &walk, fn), 1u);
   EXPECT_EQ(mpSystem->mType, u32(KX_GEOM_AABB));
   EXPECT_EQ(mpSystem->mBox.minpos.x, 2.0f);
@@ -253,9 +253,9 @@ TEST_F(SegmentTest, LongCastsWalkWithTheSegmentShortOnesWithTheirBox) {
 TEST_F(SegmentTest, AZeroLengthSegmentReturnsNoHit) {
   regist(fromSource(kFloor));
   TriangleInfo hit;
-  hit.mFraction = -7;
+  hit.mHitRate = -7;
   EXPECT_EQ(cast({3, 0, 3}, {3, 0, 3}, true, &hit), 0u);
-  EXPECT_EQ(hit.mFraction, -7);
+  EXPECT_EQ(hit.mHitRate, -7);
 }
 
 TEST_F(SegmentTest, MovedMeshesGiveWorldHitsWithUnitNormals) {
@@ -278,8 +278,8 @@ TEST_F(SegmentTest, MovedMeshesGiveWorldHitsWithUnitNormals) {
     EXPECT_EQ(cast(c.p0, c.p1, true, &hit), 1u) << c.what;
     const KxVector3 n{hit.mPlane.nx, hit.mPlane.ny, hit.mPlane.nz};
     EXPECT_NEAR(n.length(), 1, 1e-6f) << c.what;
-    EXPECT_NEAR(hit.mPos.y, c.y, 1e-4f) << c.what;
-    EXPECT_NEAR(n.dot(hit.mPos) + hit.mPlane.dist, 0, 1e-4f) << c.what;
+    EXPECT_NEAR(hit.mHitPos.y, c.y, 1e-4f) << c.what;
+    EXPECT_NEAR(n.dot(hit.mHitPos) + hit.mPlane.dist, 0, 1e-4f) << c.what;
     EXPECT_NEAR(hit.mPlane.dist, -c.y, 1e-4f) << c.what;
   }
 }
@@ -297,9 +297,9 @@ TEST_F(SegmentTest, PlanarCellsCountFrontFacesOnly) {
     const f32 y = b == &flat ? 2.0f : 0.5f * 1.5f;
     TriangleInfo hit;
     EXPECT_EQ(cast({1.5f, 10, 2.5f}, {1.5f, -10, 2.5f}, true, &hit), 1u);
-    EXPECT_NEAR(hit.mPos.y, y, 1e-4f);
+    EXPECT_NEAR(hit.mHitPos.y, y, 1e-4f);
     EXPECT_EQ(hit.mHeightFieldIndex, 0);
-    EXPECT_NEAR(hit.mPlane.nx * hit.mPos.x + hit.mPlane.ny * hit.mPos.y + hit.mPlane.nz * hit.mPos.z + hit.mPlane.dist,
+    EXPECT_NEAR(hit.mPlane.nx * hit.mHitPos.x + hit.mPlane.ny * hit.mHitPos.y + hit.mPlane.nz * hit.mHitPos.z + hit.mPlane.dist,
                 0, 1e-4f);
     EXPECT_EQ(cast({1.5f, -10, 2.5f}, {1.5f, 10, 2.5f}, true, &hit), 0u) << "from below";
   }
@@ -415,14 +415,14 @@ TEST_F(SegmentTest, RandomCastsEqualTheBruteForceWalk) {
     ASSERT_EQ(r, expect) << i;
     if (!r) continue;
     ++hits;
-    ASSERT_EQ(walked.mFraction, brute.mFraction) << i;
+    ASSERT_EQ(walked.mHitRate, brute.mHitRate) << i;
     if (walked.mHeightFieldIndex == -1 && brute.mHeightFieldIndex == -1 && walked.mSbcIndex == brute.mSbcIndex &&
         walked.mPartIndex == brute.mPartIndex && walked.mPolygonIndex == brute.mPolygonIndex) {
       EXPECT_EQ(walked.mTriangleIndex, brute.mTriangleIndex) << i;
     }
     if (i % 10 == 0) {
       EXPECT_EQ(mpSystem->traceLineSegment(s, &walked, both, &hinted, Param::getDefault()), r) << i;
-      EXPECT_EQ(hinted.mFraction, walked.mFraction) << i;
+      EXPECT_EQ(hinted.mHitRate, walked.mHitRate) << i;
     }
   }
   EXPECT_GT(hits, 1000u);

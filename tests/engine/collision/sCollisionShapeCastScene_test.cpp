@@ -46,15 +46,15 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, const std::vector<std::unique_
     for (u32 part = 0; part < res->getPartNum(); ++part) {
       sCollision::SbcInfo c;
       if (!c.setSbcPart(h, part, 0, 2)) continue;
-      begin(&c, c.mHasTransform != 0);
+      begin(&c, c.mTransformed != 0);
       const SbcPart& p = res->getParts()[part];
       for (u32 i = 0; i < p.polygonNum; ++i) {
         const SbcPolygon& poly = res->getPolygons()[p.polygonFirst + i];
         c.mPolygonIndex = i;
-        c.mpAttr = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
+        c.mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
         auto setTriangle = [&](u32 t) {
           c.mTriangleIndex = poly.triangle[t];
-          c.mpTriangle = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
+          c.mpFace = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
         };
         setTriangle(0);
         if (poly.triangle[1] != SbcPolygon::kNoTriangle && cb.testPolygon) {
@@ -320,12 +320,12 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
     EXPECT_EQ(out.mCell, expected.mCell);
     EXPECT_EQ(out.mMeshValid, expected.mMeshValid);
     EXPECT_EQ(out.mPartIndex, expected.mPartIndex);
-    EXPECT_EQ(out.mFraction, expected.mFraction);
+    EXPECT_EQ(out.mHitRate, expected.mHitRate);
     EXPECT_EQ(out.mpGeometry, expected.mpGeometry);
     EXPECT_EQ(out.mGeometryItem, expected.mGeometryItem);
     skinned += out.mMeshValid;
     cells += out.mHeightFieldIndex != -1;
-    moved += out.mHasTransform;
+    moved += out.mTransformed;
     nodes += out.mpGeometry != nullptr;
   }
   // Every kind of candidate is met somewhere in the run.

@@ -62,7 +62,7 @@ TEST_F(ShapeCastTest, SingleCastCases) {
     EXPECT_NEAR(end.y, c.stop.y, 1e-4f) << c.what;
     EXPECT_NEAR(end.z, c.stop.z, 1e-4f) << c.what;
     if (c.result) {
-      EXPECT_NEAR(out.mReverseDir.y, 1.0f, 1e-5f) << c.what;
+      EXPECT_NEAR(out.mHitDir.y, 1.0f, 1e-5f) << c.what;
     }
   }
 }
@@ -114,7 +114,7 @@ TEST_F(ShapeCastTest, MovedMeshStopsInWorldSpace) {
   EXPECT_NEAR(end.x, 2, 1e-4f);
   EXPECT_NEAR(end.y, 4.6f, 1e-4f);
   EXPECT_NEAR(out.mPlane.ny, 1, 1e-5f);
-  EXPECT_NEAR(out.mPos.y, 4, 1e-4f);
+  EXPECT_NEAR(out.mHitPos.y, 4, 1e-4f);
 }
 
 // A zero-normal triangle from a file is marked degenerate at load and never
@@ -144,7 +144,7 @@ TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
   auto under = [](const TriangleInfo& out, f32 x, f32 z) {
     KxVector3 v[3];
     for (u32 i = 0; i < 3; ++i) {
-      const f32* p = out.mpVertex[out.mpTriangle->vertex[i]].pos;
+      const f32* p = out.mpVertices[out.mpFace->vertex[i]].pos;
       v[i] = {p[0], 0, p[2]};
     }
     const KxVector3 q{x, 0, z};
@@ -164,7 +164,7 @@ TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
       TriangleInfo out;
       ASSERT_EQ(mpSystem->castSphere(&end, start, {0, 0, 0, 0.5f}, &out), 1u);
       EXPECT_NEAR(end.y, resting ? 0.601f : 0.6f, 1e-4f);
-      ASSERT_NE(out.mpTriangle, nullptr);
+      ASSERT_NE(out.mpFace, nullptr);
       EXPECT_TRUE(under(out, at.x, at.z));
       EXPECT_EQ(out.mPolygonIndex, 0u);
     }
@@ -357,7 +357,7 @@ TEST_F(GroundCastTest, CellCases) {
     EXPECT_NEAR(end.z, c.stop.z, 1e-3f) << c.what;
     if (c.result) {
       EXPECT_EQ(out.mHeightFieldIndex, 0) << c.what;
-      EXPECT_TRUE(std::isfinite(out.mFraction)) << c.what;
+      EXPECT_TRUE(std::isfinite(out.mHitRate)) << c.what;
     }
   }
 }
@@ -400,14 +400,14 @@ TEST_F(GroundCastTest, RandomCastsMatchTheTrianglesOneByOne) {
                                       << target.x << " " << target.y << " " << target.z << " cell " << cell;
     if (!result) continue;
     ++hits;
-    EXPECT_GE(out.mFraction, expected - 1e-4f) << i;
-    EXPECT_LE(out.mFraction, expected + 0.01f) << i;
+    EXPECT_GE(out.mHitRate, expected - 1e-4f) << i;
+    EXPECT_LE(out.mHitRate, expected + 0.01f) << i;
     ASSERT_EQ(out.mHeightFieldIndex, 0) << i;
     ASSERT_LT(out.mCell, perCell.size()) << i;
     const std::vector<f32>& times = perCell[out.mCell];
-    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](f32 t) { return std::fabs(t - out.mFraction) < 1e-4f; }))
+    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](f32 t) { return std::fabs(t - out.mHitRate) < 1e-4f; }))
         << i << " cell " << out.mCell << " for " << cell;
-    const KxVector3 stop = start + (target - start) * out.mFraction + out.mReverseDir * 0.1f;
+    const KxVector3 stop = start + (target - start) * out.mHitRate + out.mHitDir * 0.1f;
     EXPECT_NEAR((end - stop).length(), 0, 1e-2f) << i;
   }
   EXPECT_GT(hits, 100u);

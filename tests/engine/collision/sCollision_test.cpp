@@ -277,8 +277,8 @@ TEST_F(CollisionSystem, TheContactPreferenceFavoursTheFloor) {
   flat.normal[1] = 1;
   steep.normal[0] = 1;
   sCollision::SbcInfo floor, wall;
-  floor.mpTriangle = &flat;
-  wall.mpTriangle = &steep;
+  floor.mpFace = &flat;
+  wall.mpFace = &steep;
   const KxVector3 down{0, -1, 0}, sideways{1, 0, 0};
   struct Case {
     const char* what;
@@ -311,8 +311,8 @@ TEST_F(CollisionSystem, TheContactPreferenceFavoursTheFloor) {
   floorAttr.flags = 1;
   otherAttr.flags = 2;
   sCollision::SbcInfo masked = wall, unmasked = wall;
-  masked.mpAttr = &floorAttr;
-  unmasked.mpAttr = &otherAttr;
+  masked.mpAttribute = &floorAttr;
+  unmasked.mpAttribute = &otherAttr;
   mpSystem->mFloorAttrMask = 1;
   param.mType = 3;
   EXPECT_EQ(mpSystem->compareContactSurface(sideways, unmasked, masked, param, 0), 1u);

@@ -641,8 +641,8 @@ TEST_F(IKGround, CheckGroundTable) {
     EXPECT_NEAR(E.y, c.y, 1e-4);
     EXPECT_NEAR(ik->mGroundDistance, c.distance, c.distance * 1e-6f + 1e-4f);
     if (c.result != 0) {
-      EXPECT_NEAR(hit.mPos.y, 0, 1e-4);
-      EXPECT_NEAR(hit.mPos.x, c.target.x, 1e-4);
+      EXPECT_NEAR(hit.mHitPos.y, 0, 1e-4);
+      EXPECT_NEAR(hit.mHitPos.x, c.target.x, 1e-4);
       EXPECT_NEAR(hit.mPlane.ny, 1, 1e-5);
     }
   }

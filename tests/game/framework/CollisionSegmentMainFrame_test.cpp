@@ -102,7 +102,7 @@ u32 pick(const KxLineSegment& segment, sCollision::TriangleInfo* hit) {
   const KxVector3 dir = (segment.p1 - segment.p0) * (1.0f / (segment.p1 - segment.p0).length());
   u32 result = collision->traceLineSegment(segment, true, hit);
   if (result && KxVector3{hit->mPlane.nx, hit->mPlane.ny, hit->mPlane.nz}.dot(dir) > 0)
-    result = collision->traceLineSegment(KxLineSegment{hit->mPos + dir * 0.5f, segment.p1}, true, hit);
+    result = collision->traceLineSegment(KxLineSegment{hit->mHitPos + dir * 0.5f, segment.p1}, true, hit);
   return result;
 }
 
@@ -150,19 +150,19 @@ TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
         sCollision::TriangleInfo first;
         ASSERT_NE(collision->traceLineSegment(pick, true, &first), 0u);
         EXPECT_EQ(first.mPartIndex, kBackWallPart);
-        EXPECT_NEAR(first.mPos.z, -300.0f, 0.01f);
-        EXPECT_NEAR(first.mFraction, (-300.0f - pick.p0.z) / (pick.p1.z - pick.p0.z), 1e-7f);
+        EXPECT_NEAR(first.mHitPos.z, -300.0f, 0.01f);
+        EXPECT_NEAR(first.mHitRate, (-300.0f - pick.p0.z) / (pick.p1.z - pick.p0.z), 1e-7f);
         EXPECT_GT((KxVector3{first.mPlane.nx, first.mPlane.ny, first.mPlane.nz}.dot(pick.p1 - pick.p0)), 0.0f);
         // The list and hint forms give the full walk's hit.
         sCollision::HitList all;
         listEverything(*room, handle, &all);
         ASSERT_NE(collision->traceLineSegmentInCache(pick, &all, true, &listed, sCollision::Param::getDefault()), 0u);
         EXPECT_EQ(listed.mPartIndex, first.mPartIndex);
-        EXPECT_EQ(listed.mFraction, first.mFraction);
+        EXPECT_EQ(listed.mHitRate, first.mHitRate);
         ASSERT_NE(collision->traceLineSegmentWithHint(pick, &first, true, &hinted, sCollision::Param::getDefault()),
                   0u);
         EXPECT_EQ(hinted.mPartIndex, first.mPartIndex);
-        EXPECT_EQ(hinted.mFraction, first.mFraction);
+        EXPECT_EQ(hinted.mHitRate, first.mHitRate);
         // Switched off, the hot spot lets the ray through to what lies behind
         // it: the floor under the desk and the chest; past the picture the
         // ray leaves the open room.
@@ -173,7 +173,7 @@ TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
         if (behindPart >= 0) {
           EXPECT_EQ(behind.mPartIndex, u32(behindPart)) << id;
           EXPECT_EQ(room->getParts()[behind.mPartIndex].userId, -1) << id;
-          EXPECT_GT(behind.mFraction, hit.mFraction) << id;
+          EXPECT_GT(behind.mHitRate, hit.mHitRate) << id;
         }
         collision->setSbcPartsActive(handle, part, true);
       }
@@ -241,7 +241,7 @@ TEST_F(CollisionSegmentMainFrameTest, AJobAndTheGameThreadCastAtOnce) {
         ASSERT_EQ(c.result, expect);
         if (!expect) continue;
         ++hits;
-        EXPECT_EQ(c.hit.mFraction, brute.mFraction);
+        EXPECT_EQ(c.hit.mHitRate, brute.mHitRate);
         EXPECT_EQ(c.hit.mPartIndex, brute.mPartIndex);
       }
     EXPECT_GT(hits, 20u);

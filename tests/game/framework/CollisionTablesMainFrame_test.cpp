@@ -194,7 +194,7 @@ TEST_F(CollisionTablesMainFrameTest, ACastFindsOnlyTheMeshesItsGroupMaskSelects)
       ASSERT_EQ(result != 0, row.handle >= 0);
       if (row.handle < 0) continue;
       EXPECT_EQ(hit.mSbcIndex, row.handle);
-      EXPECT_NEAR(hit.mPos.y, row.y, 0.01f);
+      EXPECT_NEAR(hit.mHitPos.y, row.y, 0.01f);
       EXPECT_EQ(hit.mPartIndex, 0u) << "the floor";
     }
   });

@@ -95,7 +95,7 @@ TEST_F(ScrollCollisionGeometryRoad, AUnitFollowsTheSteppingFigureAndACastStopsOn
                                                     &pick, sCollision::Param::getDefault()),
                 0u)
           << at;
-      EXPECT_NEAR(pick.mPos.y, t.y + 1.7f, 1e-3f) << at;
+      EXPECT_NEAR(pick.mHitPos.y, t.y + 1.7f, 1e-3f) << at;
       EXPECT_EQ(pick.mpGeometry, u) << at;
       EXPECT_EQ(pick.mGeometryItem, 1u) << at;
       castDone = true;
@@ -166,8 +166,8 @@ TEST_F(ScrollCollisionGeometryRoad, TheGroupModelBuildsAndDrivesOneModelPerGeome
         bool ours = false;
         for (u32 k = 0; k < g->getModelNum(); ++k) ours |= pick.mpGeometry == g->getModel(k)->getScrUnit();
         EXPECT_TRUE(ours) << at << " model " << i << ": the pick names a unit of the group";
-        EXPECT_GE(pick.mPos.y, got.minpos.y - 1e-3f) << at << " model " << i;
-        EXPECT_LE(pick.mPos.y, got.maxpos.y + 2 + 1e-3f) << at << " model " << i;
+        EXPECT_GE(pick.mHitPos.y, got.minpos.y - 1e-3f) << at << " model " << i;
+        EXPECT_LE(pick.mHitPos.y, got.maxpos.y + 2 + 1e-3f) << at << " model " << i;
         ++picked;
       }
     });

@@ -60,11 +60,11 @@ TEST_F(SkinCastFrameRoad, ACastHitsTheArmWhereTheIdlingFigureHasSwungIt) {
       EXPECT_TRUE(hit.isSkinned());
       EXPECT_EQ(hit.mpMesh, u);
       EXPECT_EQ(hit.mTriangleIndex, kArmTriangle);
-      EXPECT_NEAR(hit.mFraction, 0.5f, 1e-3f);
-      EXPECT_NEAR(hit.mPos.x, aim.x, 1e-4f);
-      EXPECT_NEAR(hit.mPos.y, aim.y, 1e-4f);
-      EXPECT_NEAR(hit.mPos.z, aim.z, 1e-4f);
-      hits.push_back(hit.mPos);
+      EXPECT_NEAR(hit.mHitRate, 0.5f, 1e-3f);
+      EXPECT_NEAR(hit.mHitPos.x, aim.x, 1e-4f);
+      EXPECT_NEAR(hit.mHitPos.y, aim.y, 1e-4f);
+      EXPECT_NEAR(hit.mHitPos.z, aim.z, 1e-4f);
+      hits.push_back(hit.mHitPos);
     });
     if (HasFatalFailure()) return;
   }

@@ -57,7 +57,6 @@ KX_DEFINE_DTI(uGatherDriver, cUnit, 0);
 class CollisionQueryMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
     if (mpRoom) mpRoom->release();
     if (mpGround) mpGround->release();
   }
@@ -131,7 +130,7 @@ TEST_F(CollisionQueryMainFrameTest, AJobAndTheGameThreadGatherAtOnce) {
     const f32 r = size.length() * 0.2f;
     mpDriver->mSphere[0].mSphere = {a.x, lo.y, a.z, r};
     mpDriver->mSphere[1].mSphere = {b.x, b.y, b.z, r};
-    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    addTestUnit(mpDriver);
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   ASSERT_NE(mpGround, nullptr);

@@ -22,7 +22,6 @@ class CollisionMainFrameTest : public BundleMainTest {
     if (mForcing) sMain::setJobShareForced(mWasForced);
   }
   void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
     for (cResource* r : mResources) sResource::get()->releaseResource(r);
     mResources.clear();
   }
@@ -43,12 +42,7 @@ class CollisionMainFrameTest : public BundleMainTest {
     return r;
   }
   // The driver unit, killed with the test.
-  void addDriver(cUnit* unit) {
-    mpDriver = unit;
-    mpMain->getUnit()->addUnit(unit, 0, 0);
-  }
-
-  cUnit* mpDriver = nullptr;
+  void addDriver(cUnit* unit) { addTestUnit(unit); }
 
  private:
   std::vector<cResource*> mResources;

@@ -62,8 +62,6 @@ KX_DEFINE_DTI(uGatherDriver, cUnit, 0);
 class CollisionQueryMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
-    if (mpShapes) mpShapes->kill();
     if (mpRoom) mpRoom->release();
     if (mpGround) mpGround->release();
   }
@@ -148,7 +146,7 @@ TEST_F(CollisionQueryMainFrameTest, AJobAndTheGameThreadGatherAtOnce) {
     const f32 r = size.length() * 0.2f;
     mpDriver->mSphere[0].mSphere = {a.x, lo.y, a.z, r};
     mpDriver->mSphere[1].mSphere = {b.x, b.y, b.z, r};
-    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    addTestUnit(mpDriver);
     // A ball inside the first sphere, a box across the second's edge.
     mpShapes = new uScrollCollisionGeometry;
     ASSERT_TRUE(mpShapes->setGeometryInfoNum(2));
@@ -159,7 +157,7 @@ TEST_F(CollisionQueryMainFrameTest, AJobAndTheGameThreadGatherAtOnce) {
     box.mAABB = {b + KxVector3{r * 0.9f, -1, -1}, b + KxVector3{r * 2, 1, 1}};
     mpShapes->editGeometryInfo(1)->setGeometry(&box);
     mpShapes->reserveMatrix(KxMatrix::IDENTITY, true);
-    EXPECT_TRUE(sUnit::get()->addUnit(20, mpShapes, sAppUnit::MASK_STATIC));
+    addTestUnit(mpShapes, 20);
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   ASSERT_NE(mpGround, nullptr);

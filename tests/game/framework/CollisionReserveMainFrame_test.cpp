@@ -99,8 +99,6 @@ KX_DEFINE_DTI(uSlotPusher, cUnit, 0);
 class CollisionReserveMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpMover) mpMover->kill();
-    if (mpPusher) mpPusher->kill();
     if (mpRoom) mpRoom->release();
   }
 
@@ -127,7 +125,7 @@ TEST_F(CollisionReserveMainFrameTest, MovesFromEveryThreadAreAppliedAfterTheFirs
     mpMover = new uCollisionMover;
     mpMover->mParts = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
     mpMover->mWhole = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
-    mpMain->getUnit()->addUnit(mpMover, 0, 0);
+    addTestUnit(mpMover);
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   ASSERT_GE(mpRoom->getPartNum(), 4u);
@@ -199,7 +197,7 @@ TEST_F(CollisionReserveMainFrameTest, PushesOnSlotsTwoAndZeroAreAppliedGroupByGr
         sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
     if (!mpRoom) return;
     mpPusher = new uSlotPusher;
-    mpMain->getUnit()->addUnit(mpPusher, 0, 0);
+    addTestUnit(mpPusher);
   });
   ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
   frame();  // the unit's first pass

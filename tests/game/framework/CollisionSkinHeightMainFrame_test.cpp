@@ -54,9 +54,6 @@ KX_DEFINE_DTI(uSkinMeshDriver, cUnit, 0);
 class CollisionSkinHeightMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpDriver) mpDriver->kill();
-    for (uDynamicSbc* m : mpMeshes)
-      if (m) m->kill();
     if (mpRoom) mpRoom->release();
     if (mpGround) mpGround->release();
   }
@@ -90,9 +87,9 @@ TEST_F(CollisionSkinHeightMainFrameTest, GroundMeshHandlesAndSkinnedMeshesRunInT
     for (u32 i = 0; i < 2; ++i) {
       mpMeshes[i] = new uDynamicSbc;
       mpDriver->mpMesh[i] = mpMeshes[i];
-      mpMain->getUnit()->addUnit(mpMeshes[i], 0, 0);
+      addTestUnit(mpMeshes[i]);
     }
-    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+    addTestUnit(mpDriver);
   });
   ASSERT_NE(mpGround, nullptr) << "no collision\\sample\\ground in " KX_BUNDLE_FOLDER;
   ASSERT_NE(mpRoom, nullptr);

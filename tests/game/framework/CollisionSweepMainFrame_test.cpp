@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u32 kChainNum = 4, kNodeNum = 6, kFrameNum = 10;
+constexpr u32 kChainNum = 4, kNodeNum = 6, kFrameNum = 60;
 constexpr f32 kRadius = 15, kAxis = 25;
 // The room's floor is at y = 0, its walls at x = -300 and z = -300; the
 // ground's flat left part lies on the floor's plane.
@@ -115,6 +115,8 @@ TEST_F(CollisionSweepMainFrameTest, ChainsSweptFromFourThreadsMatchTheGameThread
   mpGame->run([&] { driver->mArmed = true; });
   for (u32 f = 0; f < kFrameNum; ++f) frame();
   mpGame->run([&] {
+    // The start-up's screen changes came and went meanwhile.
+    ASSERT_TRUE(testUnitsAlive());
     driver->mArmed = false;
     u32 touched = 0, walls = 0;
     for (u32 k = 0; k < kChainNum; ++k) {

@@ -53,7 +53,6 @@ KX_DEFINE_DTI(uGeometryRegistrar, cUnit, 0);
 class CollisionTablesMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpRegistrar) mpRegistrar->kill();
     for (rCollision*& m : mpMesh)
       if (m) m->release();
   }
@@ -75,7 +74,7 @@ TEST_F(CollisionTablesMainFrameTest, GeometryUnitsFromEveryThreadAreFiledAndDrop
   mpGame->run([this] {
     mpRegistrar = new uGeometryRegistrar;
     mpRegistrar->mUnits[1].getFilter().setScrGroupIndex(4);
-    mpMain->getUnit()->addUnit(mpRegistrar, 0, 0);
+    addTestUnit(mpRegistrar);
   });
   frame();
   mpGame->run([this] { mpRegistrar->mArmed = true; });

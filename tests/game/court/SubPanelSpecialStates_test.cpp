@@ -649,7 +649,8 @@ TEST_F(SubPanelMenuState, TheGameEndSaveLeavesNinetyFramesAfterItsScreenCloses) 
   ask(32);
   ASSERT_LT(h.runUntil([] { return ctrl()->mState == 32 && ctrl()->mLocalRno == 1; }, 120), 120u);
   ASSERT_LT(h.runUntil([] { return screen()->getState() != uSaveLoadGUI::STATE_IDLE; }, 60), 60u);
-  ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600), 600u);
+  // The write runs on the storage worker, in the machine's time, not the frames'.
+  ASSERT_TRUE(h.waitUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600));
   EXPECT_EQ(h.onGameValue([] { return screen()->getResult(); }), uSaveLoadGUI::RESULT_SYSTEM_WRITTEN);
   const u32 waited = h.runUntil([] { return ctrl()->mLocalRno == 999; }, 200);
   EXPECT_GE(waited, 88u);
@@ -714,7 +715,8 @@ TEST_F(SubPanelMenuState, TheSystemFileWrittenFromTheMenuGivesTheStoryBack) {
   kxtest::tapBarButton(h, 7);
   ASSERT_TRUE(waitState(24, 120));
   ASSERT_TRUE(answer(uSaveLoadGUI::MSG_SYSTEM, kYes));
-  ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600), 600u);
+  // The write runs on the storage worker, in the machine's time, not the frames'.
+  ASSERT_TRUE(h.waitUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600));
   EXPECT_EQ(h.onGameValue([] { return screen()->getResult(); }), uSaveLoadGUI::RESULT_SYSTEM_WRITTEN);
   ASSERT_TRUE(waitState(1, 60));
   h.onGame([&] { EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on"; });

@@ -17,6 +17,7 @@
 #include "engine/framework/rScheduler.h"
 #include "engine/model/rCameraList.h"
 #include "game/character/rCameraListInfo.h"
+#include "game/character/rLayoutParameter.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cSaveBlock.h"
@@ -724,6 +725,7 @@ TEST_F(ExamineRoad, ASaveInAnApproachComesBack) {
 class ExamineSceneRoad : public ::testing::Test {
  protected:
   static constexpr s32 kLayout = 6;
+  static constexpr s32 kHiddenCut = 1;
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     using R = rScheduler;
@@ -735,9 +737,25 @@ class ExamineSceneRoad : public ::testing::Test {
     ASSERT_TRUE(kxtest::SceneLayoutFiles::writeCameras(native, kFrames));
     kxtest::SbcBuilder mesh;
     std::string error;
-    ASSERT_TRUE(mesh.readSource("attr 1\npart 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true), &error)) << error;
+    // Part 2 stands behind part 1, covered by it.
+    ASSERT_TRUE(mesh.readSource("attr 1\npart 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true) + "part 2 0\n" +
+                                    quad(-20000, -20000, 20000, 20000, 100, true),
+                                &error))
+        << error;
     const std::vector<u8> bytes = mesh.build();
     ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/hit.sbc", std::string(bytes.begin(), bytes.end())));
+    // Hit group 1 is off in hit state kHiddenCut only; group 2 is on throughout.
+    rLayoutParameter parameter;
+    for (u32 g = 0; g < 3; ++g) {
+      rLayoutParameter::cHitInfo* group = parameter.addHit();
+      ASSERT_NE(group, nullptr);
+      for (bool& on : group->mFlag) on = true;
+    }
+    const_cast<rLayoutParameter::cHitInfo*>(parameter.getHit(1))->mFlag[kHiddenCut] = false;
+    KxMemoryStream saved(0, KxMemoryStream::OWNED, nullptr);
+    ASSERT_TRUE(parameter.save(&saved));
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(
+        native + "/layout/param.lpm", std::string(static_cast<const char*>(saved.getBuffer()), saved.getPosition())));
     kxtest::SdlBuilder b;
     b.setFrameCount(10);
     const u32 layout = b.addTrack(R::TRACK_UNIT, "Layout", sAppUnit::LINE_LAYOUT, uAppLayout::DTI.getId());
@@ -745,6 +763,8 @@ class ExamineSceneRoad : public ::testing::Test {
     b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraIndexInfo", layout), 0, rCameraListInfo::DTI.getId(),
                      "camera\\info");
     b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCollision", layout), 0, rCollision::DTI.getId(), "layout\\hit");
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpLayoutParameter", layout), 0, rLayoutParameter::DTI.getId(),
+                     "layout\\param");
     const u32 camera = b.addTrack(R::TRACK_SUB_OBJECT, "mpCamera", layout, 0);
     for (const char* flag : {"Draw", "Move"})
       b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, flag, camera), 0, R::KEY_CONSTANT, 1);
@@ -784,4 +804,37 @@ TEST_F(ExamineSceneRoad, TheLayoutsCollisionIsPickedThroughItsCamera) {
   });
   ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
   EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), 1);
+}
+
+// The layout's parameters switch the mesh's hit groups with the view: in the
+// view whose hit state turns group 1 off the pick looks past it to part 2.
+TEST_F(ExamineSceneRoad, TheLayoutsHitGroupsFollowTheView) {
+  h.onGame([] { sScenario::get()->mReg[3] = 0; });
+  ASSERT_TRUE(h.play(row));
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uScene* scene = sScenario::get()->getScene();
+        const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+        return layout && scene->isLoadEnd() && layout->getCollisionResource() && layout->getLayoutParameter() &&
+               Inv::getLayoutCamera();
+      },
+      300));
+  h.onGame([] {
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->setHit(2, 6, 7, kFlagType, kFlagNo + 1);
+    inv()->clearViews();
+    for (s32 cut : {0, kHiddenCut, 2}) ASSERT_TRUE(inv()->addView(cut));
+    inv()->resumeMode();
+  });
+  ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
+  struct Case {
+    s32 cut;
+    s32 picked;
+  };
+  for (const Case& c : {Case{0, 1}, Case{kHiddenCut, 2}, Case{2, 1}}) {
+    h.onGame([&] { inv()->setView(c.cut, false); });
+    h.frames(1);
+    EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), c.picked) << "cut " << c.cut;
+  }
 }

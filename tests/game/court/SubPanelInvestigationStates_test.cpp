@@ -20,6 +20,7 @@
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
@@ -472,6 +473,16 @@ class SubPanelExamineKeptFigures : public SubPanelExamineState {
 };
 
 TEST_F(SubPanelExamineKeptFigures, TheKeptCharactersComeBackWhereTheyStood) {
+  // Their archives in first, as the stage's own load command asks for them
+  // (the two wear no costume: the row is the id).
+  h.onGame([] {
+    sce()->getScene()->requestCharacterArchive(kFirst);
+    sce()->getScene()->requestCharacterArchive(kSecond);
+  });
+  ASSERT_TRUE(h.waitUntil([] {
+    return sAppResource::get()->isLoadedArchive("archive\\chr_kokoro_004") &&
+           sAppResource::get()->isLoadedArchive("archive\\chr_kokoro_087");
+  }, 120));
   h.onGame([] {
     ASSERT_NE(sce()->getScene()->addCharacter(kFirst, 6, 64, 0, 1.0f), nullptr);
     ASSERT_NE(sce()->getScene()->addCharacter(kSecond, 41, 64, 0, 1.0f), nullptr);

@@ -231,6 +231,11 @@ class SubPanelMenuScript : public SubPanelInvestigationStates {
     s.label("menu").text("Look").command(371).text("X");
     s.label("heard").text("Heard").command(23).page();
     row = h.addScript(s);
+    ScriptFixture bg("bg00");
+    bg.label("arrived").text("Moved").command(23).page();
+    ASSERT_EQ(h.addScript(bg, uScriptPlayer::SCRIPT_TYPE_BG), 0u);
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"archive/bg010_eng.arc"}));
   }
   u32 row = 0;
 };
@@ -272,6 +277,42 @@ TEST_F(SubPanelMenuScript, TalkThroughTheMenuLogsTheTopicAndJumpsToIt) {
   for (const auto& p : h.pages())
     for (const auto& e : p.logged) logged |= e.scriptType == 13;
   EXPECT_TRUE(logged) << "the topic's log entry";
+}
+
+// Move through the menu: the place chosen on the move panel is where the
+// stage goes, and the place's background script is what plays next.
+TEST_F(SubPanelMenuScript, MoveThroughTheMenuChangesTheBackground) {
+  h.onGame([] {
+    sScenario* s = sce();
+    for (auto& v : s->mDetectiveValue) v = {};
+    s->mDetectiveValue[0] = {1, 2, 0};
+    s->mDetectiveValue[1] = {1, 0, 0};
+    s->getScene()->mLayoutNo = 2;
+    for (s32& label : s->mDetectiveSel) label = -1;
+    s->mDetectivePhase = 5;
+    detec()->setRememberedButton(D::PART_MOVE);
+  });
+  ASSERT_TRUE(h.play(row, L_MENU));
+  ASSERT_TRUE(until([] { return waiting(9) && detec()->mState == D::MODE_WAIT; }, 120));
+  h.frames(2);
+  h.pressPad(0);
+  ASSERT_TRUE(until([] {
+    return waiting(14) && ctrl()->getDetecMoveGUI()->mState == uIOSSubPanelDetecMoveGUI::MODE_WAIT;
+  }, 120));
+  h.frame();
+  h.pressPad(12);
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([] { return ctrl()->getDetecMoveGUI()->mCursor; }), 1);
+  h.pressPad(0);
+  ASSERT_TRUE(h.waitUntil([this] {
+    return h.getPlayer()->mScriptType == s32(uScriptPlayer::SCRIPT_TYPE_BG);
+  }, 300)) << "the place's background script";
+  ASSERT_TRUE(h.waitAtPageEnd(h.pages().back().page));
+  EXPECT_EQ(h.pages().back().text, "Moved");
+  h.onGame([] {
+    EXPECT_EQ(sce()->getScene()->mLayoutNo, 0) << "the chosen place";
+    EXPECT_TRUE(sce()->getScene()->isLoadEnd());
+  });
 }
 
 // Insight from talk: button 9 raises 0x1000000, and the talk state leaves

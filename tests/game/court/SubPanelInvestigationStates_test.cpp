@@ -20,12 +20,14 @@
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/investigation/uSubPanelDetecGUI.h"
 #include "game/investigation/uSubPanelTopicGUI.h"
 #include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -50,12 +52,14 @@ class SubPanelInvestigationStates : public ::testing::Test {
          {"UI/1_ig/13_dtc/dtc_index.gui", "UI/1_ig/13_dtc/ios_dtc_move.gui", "UI/0_system/02_common/topic.gui",
           "UI/1_ig/13_dtc/tex/dtc_move_pic00_BM_NOMIP.tex", "msg/bg_eng.gmd", "msg/topic_sce00_eng.gmd",
           "msg/topic_sce01_eng.gmd", "table/APP_PARAM_ID_BG.prp", "system/texture/NullWhite.tex", "table/APP_PARAM_ID_CHARACTER.prp"}})));
+    addMoreFiles();
     ASSERT_TRUE(kxtest::startCourtStory(h));
     ASSERT_TRUE(h.onGameValue([] { return ctrl()->getButtonGUI()->getResource() != nullptr; }));
     h.onGame([] {
       for (u8& on : sce()->mDetectiveFlag.button) on = 1;
     });
   }
+  virtual void addMoreFiles() {}
   static sAppUnit* units() { return sAppUnit::get(); }
   static C* ctrl() { return kxtest::courtCtrl(); }
   static D* detec() { return ctrl()->getDetecGUI(); }
@@ -213,6 +217,101 @@ TEST_F(SubPanelInvestigationStates, TalkReportsTheDecidedTopicAndBacksToTheMenu)
   h.onGame([] {
     EXPECT_EQ(topics()->getTopicLabel(), 101);
     EXPECT_EQ(sce()->mSceFlag & (1u << 9), 0u);
+  });
+}
+
+// The script's menu, played: its routine opens the parts, the player takes
+// talk with the pad and a topic with a touch, and the menu logs the topic
+// and jumps to its label, whose page is the next the player reads.
+class SubPanelMenuScript : public SubPanelInvestigationStates {
+ protected:
+  enum : u32 { L_MENU, L_HEARD };
+  void addMoreFiles() override {
+    ScriptFixture s("sce02");
+    s.label("menu").text("Look").command(371).text("X");
+    s.label("heard").text("Heard").command(23).page();
+    row = h.addScript(s);
+    ScriptFixture bg("bg00");
+    bg.label("arrived").text("Moved").command(23).page();
+    ASSERT_EQ(h.addScript(bg, uScriptPlayer::SCRIPT_TYPE_BG), 0u);
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"archive/bg010_eng.arc"}));
+  }
+  u32 row = 0;
+};
+
+TEST_F(SubPanelMenuScript, TalkThroughTheMenuLogsTheTopicAndJumpsToIt) {
+  static constexpr u32 kPlace = 1;
+  static constexpr s32 kTopic = 9;
+  h.onGame([] {
+    sScenario* s = sce();
+    s->getScene()->mBgNo = s32(kPlace);
+    s->mTopic[kPlace] = {};
+    s->setTopic(kPlace, 8, s32(L_MENU));
+    s->setTopic(kPlace, kTopic, s32(L_HEARD));
+    for (s32& label : s->mDetectiveSel) label = -1;
+    s->mDetectivePhase = 5;
+    detec()->setRememberedButton(D::PART_TALK);
+  });
+  ASSERT_TRUE(h.play(row, L_MENU));
+  ASSERT_TRUE(until([] { return waiting(9) && detec()->mState == D::MODE_WAIT; }, 120));
+  h.frames(2);
+  h.pressPad(0);
+  ASSERT_TRUE(until([] { return waiting(10) && topics()->getMode() == T::MODE_CHOOSE; }, 120));
+  h.frame();
+  const auto at = h.pointOn([]() -> ScenarioHarness::HitTarget { return {topics(), topics()->mTopicButton[1].mpInst}; });
+  ASSERT_GE(at[0], 0.0f);
+  h.touchBegan(at);
+  h.frames(2);
+  h.touchEnded(at);
+  ASSERT_TRUE(until([this] { return h.getPlayer()->mLabelNo == u32(L_HEARD); }, 200)) << "the topic's label";
+  ASSERT_TRUE(h.waitAtPageEnd(h.pages().back().page));
+  const auto& page = h.pages().back();
+  EXPECT_EQ(page.label, u32(L_HEARD));
+  EXPECT_EQ(page.text, "Heard");
+  h.onGame([] {
+    EXPECT_NE(sce()->mTopicReadBits[kTopic / 32] & (1u << (kTopic % 32)), 0u) << "the topic is read";
+    EXPECT_EQ(ctrl()->mState, 1) << "the panel back to reading";
+  });
+  bool logged = false;
+  for (const auto& p : h.pages())
+    for (const auto& e : p.logged) logged |= e.scriptType == 13;
+  EXPECT_TRUE(logged) << "the topic's log entry";
+}
+
+// Move through the menu: the place chosen on the move panel is where the
+// stage goes, and the place's background script is what plays next.
+TEST_F(SubPanelMenuScript, MoveThroughTheMenuChangesTheBackground) {
+  h.onGame([] {
+    sScenario* s = sce();
+    for (auto& v : s->mDetectiveValue) v = {};
+    s->mDetectiveValue[0] = {1, 2, 0};
+    s->mDetectiveValue[1] = {1, 0, 0};
+    s->getScene()->mLayoutNo = 2;
+    for (s32& label : s->mDetectiveSel) label = -1;
+    s->mDetectivePhase = 5;
+    detec()->setRememberedButton(D::PART_MOVE);
+  });
+  ASSERT_TRUE(h.play(row, L_MENU));
+  ASSERT_TRUE(until([] { return waiting(9) && detec()->mState == D::MODE_WAIT; }, 120));
+  h.frames(2);
+  h.pressPad(0);
+  ASSERT_TRUE(until([] {
+    return waiting(14) && ctrl()->getDetecMoveGUI()->mState == uIOSSubPanelDetecMoveGUI::MODE_WAIT;
+  }, 120));
+  h.frame();
+  h.pressPad(12);
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([] { return ctrl()->getDetecMoveGUI()->mCursor; }), 1);
+  h.pressPad(0);
+  ASSERT_TRUE(h.waitUntil([this] {
+    return h.getPlayer()->mScriptType == s32(uScriptPlayer::SCRIPT_TYPE_BG);
+  }, 300)) << "the place's background script";
+  ASSERT_TRUE(h.waitAtPageEnd(h.pages().back().page));
+  EXPECT_EQ(h.pages().back().text, "Moved");
+  h.onGame([] {
+    EXPECT_EQ(sce()->getScene()->mLayoutNo, 0) << "the chosen place";
+    EXPECT_TRUE(sce()->getScene()->isLoadEnd());
   });
 }
 
@@ -399,6 +498,59 @@ TEST_F(SubPanelExamineState, TheLookedAtCharactersLeaveAndAreAskedBackOnTheBackB
     EXPECT_FALSE(sce()->getScene()->getCharacterByPosition(45)) << "only two are kept";
     EXPECT_EQ(ctrl()->mSavedChr[0], -1);
     EXPECT_EQ(ctrl()->mSavedChr[1], -1);
+  });
+}
+
+// Two characters the bundle has figures for, stood by the stage itself, so
+// the kept pair really comes back through the stage on the way out.
+class SubPanelExamineKeptFigures : public SubPanelExamineState {
+ protected:
+  static constexpr s32 kFirst = 4, kSecond = 87;
+  void addMoreFiles() override {
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_CHARACTER_POS.prp", "archive/chr_kokoro_004.arc",
+                                  "archive/chr_kokoro_087.arc"}));
+  }
+};
+
+TEST_F(SubPanelExamineKeptFigures, TheKeptCharactersComeBackWhereTheyStood) {
+  // Their archives in first, as the stage's own load command asks for them
+  // (the two wear no costume: the row is the id).
+  h.onGame([] {
+    sce()->getScene()->requestCharacterArchive(kFirst);
+    sce()->getScene()->requestCharacterArchive(kSecond);
+  });
+  ASSERT_TRUE(h.waitUntil([] {
+    return sAppResource::get()->isLoadedArchive("archive\\chr_kokoro_004") &&
+           sAppResource::get()->isLoadedArchive("archive\\chr_kokoro_087");
+  }, 120));
+  h.onGame([] {
+    ASSERT_NE(sce()->getScene()->addCharacter(kFirst, 6, 64, 0, 1.0f), nullptr);
+    ASSERT_NE(sce()->getScene()->addCharacter(kSecond, 41, 64, 0, 1.0f), nullptr);
+  });
+  ASSERT_TRUE(until([] { return standsAt(kFirst, 6) && standsAt(kSecond, 41); }, 120));
+  enterExamine();
+  ASSERT_TRUE(until([] {
+    return !sce()->getScene()->getCharacterByPosition(6) && !sce()->getScene()->getCharacterByPosition(41);
+  }, 30));
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mSavedChr[0], kFirst);
+    EXPECT_EQ(ctrl()->mSavedChr[1], kSecond);
+  });
+  tapWhenReady(4);
+  events[0] = 0;
+  ASSERT_TRUE(gather([] { return ctrl()->mLocalRno == 14; }));
+  h.frame();
+  EXPECT_NE(events[0] & 0x200000, 0u);
+  ASSERT_TRUE(until([] { return standsAt(kFirst, 6) && standsAt(kSecond, 41); }, 120));
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mSavedChr[0], -1);
+    EXPECT_EQ(ctrl()->mSavedChr[1], -1);
+    for (s32 position : {6, 41}) {
+      const uCharacter* c = sce()->getScene()->getCharacterByPosition(position);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->mAction, 64) << "the creation value of an id without its own";
+    }
   });
 }
 

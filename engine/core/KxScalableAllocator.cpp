@@ -7,6 +7,15 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeMemory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KX_POISON(p, n) ((void)(p), (void)(n))
+#define KX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 KX_DEFINE_DTI(KxScalableAllocator, KxAllocator, 0);
 
 #ifdef KX_ALLOCATOR_PASSTHROUGH
@@ -131,6 +140,8 @@ KxScalableAllocator::KxScalableAllocator() {
 }
 
 KxScalableAllocator::~KxScalableAllocator() {
+  // The memory goes back to its owner clean of this heap's poison.
+  if (mRegionStart) KX_UNPOISON(mRegionStart, u64(mRegionEnd - mRegionStart));
   if (mOwnsRegion && mRegionStart) native::memory::free(mType, mRegionStart);
   mRegionStart = mRegionEnd = nullptr;
   nativeMutexTerm(&mGlobalMutex);
@@ -193,6 +204,8 @@ void KxScalableAllocator::setupRegion(void* region, u64 size) {
 }
 
 void KxScalableAllocator::initBlock(Block* b, u32 units, u32 kind, u32 manager, bool allocated, Block* segment) {
+  // A header may land where a freed chunk's poisoned bytes were.
+  KX_UNPOISON(b, sizeof(Block));
   b->unused = 0;
   b->segment = segment;
   b->live = 0;
@@ -248,6 +261,11 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   addUsed(u64(unitsOf(chunk)) * 16);
   chunk->requested = size;
   u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
+  // Under asan only the caller's bytes and the distance word are addressable,
+  // so an overrun into the slack or a neighbour's header is reported.
+  u8* chunkEnd = reinterpret_cast<u8*>(chunk) + u64(unitsOf(chunk)) * 16;
+  KX_UNPOISON(user - 8, size + 8);
+  KX_POISON(user + size, u64(chunkEnd - (user + size)));
   reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
   if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
@@ -441,6 +459,8 @@ void KxScalableAllocator::free(void* p) {
   if (!chunk) debugReport(&gKxDebugChannel, "KxScalableAllocator::free() %s: %p was not allocated here.\n", mName, p);
   Manager& m = mManager[managerOf(chunk) - 1];
   const u64 bytes = u64(unitsOf(chunk)) * 16;
+  // A use after free then reads poisoned bytes; the distance word stays for ownChunk.
+  KX_POISON(p, chunk->requested);
   {
     ManagerLock lock(&m, locksManagers());
     m.inUse.remove(chunk);

@@ -257,6 +257,53 @@ TEST_F(ScalableHeapDeathTest, DoubleFreeIsReportedNotCorrupting) {
       ::testing::ExitedWithCode(1), "");
 }
 
+// Under asan a heap's chunk is addressable only for the bytes asked for, so an
+// overrun inside the region or a use after free is caught like glibc's.
+TEST_F(ScalableHeapDeathTest, AddressSanitizerSeesOverrunsAndUseAfterFree) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs the address sanitizer";
+#else
+  struct Case {
+    const char* what;
+    u64 size;
+    u32 alignment;
+    s64 at;  // byte written, from the user pointer
+    bool freeFirst;
+  };
+  for (const Case& c : {Case{"one past the end", 100, 16, 100, false},
+                        Case{"into the chunk's spare bytes", 64, 16, 80, false},
+                        Case{"after free", 100, 16, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          KxScalableAllocator heap;
+          heap.create("t", 0, 1 << 20, KX_ALLOC_LOCK, 6, 8);
+          auto* p = static_cast<volatile u8*>(heap.allocate(c.size, c.alignment));
+          void* next = heap.allocate(c.size, c.alignment);
+          (void)next;
+          if (c.freeFirst) heap.free(const_cast<u8*>(p));
+          p[c.at] = 1;
+        },
+        "use-after-poison");
+  }
+  KxScalableAllocator heap;
+  heap.create("t", 0, 1 << 20, KX_ALLOC_LOCK, 6, 8);
+  // Reuse of a freed chunk, splits and merges leave the caller's bytes usable.
+  std::vector<u8*> blocks;
+  for (u64 n : {1u, 17u, 100u, 4000u, 33u}) blocks.push_back(static_cast<u8*>(heap.allocate(n, 16)));
+  heap.free(blocks[1]);
+  heap.free(blocks[3]);
+  for (u64 n : {4100u, 16u}) {
+    auto* p = static_cast<u8*>(heap.allocate(n, 16));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5a, n);
+    heap.free(p);
+  }
+  for (u8* p : {blocks[0], blocks[2], blocks[4]}) heap.free(p);
+  EXPECT_EQ(heap.getUsedSize(), 0u);
+#endif
+}
+
 // Pointers the heap never handed out are reported before any header is read
 // outside the region: the word before the pointer, the chunk header and the
 // segment it names must all lie inside.

@@ -211,7 +211,11 @@ TEST_F(SweepTest, ProbeOnANodeGeometry) {
     sCollision::SbcInfo candidate;
     candidate.mpNode = &node;
     walk.mpCandidate = &candidate;
-    (mpSystem->*mpSystem->getProbeCallback(KX_GEOM_SPHERE)->beginWorld)(nullptr, &candidate, &r);
+    const sCollision::BeginFn beginWorld = sCollision::getProbeCallback(KX_GEOM_SPHERE)->beginWorld;
+    ASSERT_NE(beginWorld, nullptr);
+    // Through a local: GCC's alignment check misreads a member pointer call on a member.
+    sCollision* system = mpSystem;
+    (system->*beginWorld)(nullptr, &candidate, &r);
     EXPECT_EQ(mpSystem->testProbeNodeGeometry(&walk, &block, 0), c.kept);
     EXPECT_EQ(r.mProbeKind, c.kind);
     EXPECT_EQ(r.mHit.mpNode, c.kept ? &node : nullptr);

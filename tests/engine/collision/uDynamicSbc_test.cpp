@@ -70,9 +70,7 @@ class DynamicSbcTest : public kxtest::ModelUnitFixture {
     collision = nullptr;
   }
   uModel* addOwner() {
-    auto* m = new uModel;
-    units->addUnit(0, m, 0);
-    m->setModel(model);
+    uModel* m = addModelUnit(0, model);
     m->mPos = {10, 0, 0};
     return m;
   }

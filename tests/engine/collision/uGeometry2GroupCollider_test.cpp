@@ -64,9 +64,7 @@ TEST_F(GroupColliderTest, TheOwnerReachesTheCollidersAndItsEndEndsTheUnit) {
   b.joints = {kxtest::chainJoint(1, 255, 0)};
   rModel* model = load<rModel>(b, "model\\groupcollider");
   ASSERT_NE(model, nullptr);
-  auto* m = new uModel;
-  units->addUnit(0, m, 0);
-  m->setModel(model);
+  uModel* m = addModelUnit(0, model);
   gameFrame();
   rGeometry2Group* r = groupOf(2);
   auto* group = new uGeometry2Group;

@@ -156,9 +156,7 @@ TEST_F(Geometry2GroupTest, TheGroupEndsOnceItsOwnerIsKilledAndDeleted) {
   builder.joints = {kxtest::chainJoint(1, 255, 0)};
   rModel* model = load<rModel>(builder, "model\\geometry2group");
   ASSERT_NE(model, nullptr);
-  auto* m = new uModel;
-  units->addUnit(0, m, 0);
-  m->setModel(model);
+  uModel* m = addModelUnit(0, model);
   gameFrame();
   rGeometry2Group* r = groupOf(2);
   uGeometry2Group u;

@@ -153,9 +153,7 @@ class Geometry2OwnerTest : public kxtest::ModelUnitFixture {
 }  // namespace
 
 TEST_F(Geometry2OwnerTest, AUnitWhoseOwnerWasKilledEndsItselfAtItsNextMove) {
-  auto* m = new uModel;
-  units->addUnit(0, m, 0);
-  m->setModel(model);
+  uModel* m = addModelUnit(0, model);
   gameFrame();
   rGeometry2* r = twoShapes();
   uGeometry2 u;

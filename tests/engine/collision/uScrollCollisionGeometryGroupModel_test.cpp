@@ -53,12 +53,7 @@ class GroupModelTest : public kxtest::ModelUnitFixture {
     model = load<rModel>(b, "model\\groupmodel");
     ASSERT_NE(model, nullptr);
   }
-  uModel* addModel(u32 line) {
-    auto* m = new uModel;
-    units->addUnit(line, m, 0);
-    m->setModel(model);
-    return m;
-  }
+  uModel* addModel(u32 line) { return addModelUnit(line, model); }
   uScrollCollisionGeometryGroupModel* unit() {
     auto* u = new uScrollCollisionGeometryGroupModel;
     units->addUnit(kLine, u, 0);

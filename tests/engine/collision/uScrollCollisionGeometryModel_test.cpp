@@ -36,12 +36,7 @@ class GeometryModelTest : public kxtest::ModelUnitFixture {
     model = load<rModel>(b, "model\\geometrymodel");
     ASSERT_NE(model, nullptr);
   }
-  uModel* addModel(u32 line) {
-    auto* m = new uModel;
-    units->addUnit(line, m, 0);
-    m->setModel(model);
-    return m;
-  }
+  uModel* addModel(u32 line) { return addModelUnit(line, model); }
   rModel* model = nullptr;
 };
 

@@ -391,9 +391,7 @@ TEST_F(ScrollCollisionSbcTest, AnUnknownLimitModeMovesNothingButRecords) {
 TEST_F(ScrollCollisionSbcTest, JointSelectionFallsBackToTheOwner) {
   rModel* model = load<rModel>(kxtest::jointChain(), "model\\sbcowner");  // joints 5, 7, 9
   ASSERT_NE(model, nullptr);
-  auto* m = new uModel;
-  units->addUnit(18, m, 0);
-  m->setModel(model);
+  uModel* m = addModelUnit(18, model);
   ASSERT_EQ(m->getJointNum(), 3u);
   m->mPos = {1, 0, 0};
   uScrollCollisionSbc* u = unit();

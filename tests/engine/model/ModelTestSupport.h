@@ -17,6 +17,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/uCamera.h"
+#include "engine/model/uModel.h"
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -56,6 +57,13 @@ class ModelUnitFixture : public MainSystemTest {
     auto* r = static_cast<R*>(manager->loadFromStream(&in, &R::DTI, path, 2));
     if (r) held.push_back(r);
     return r;
+  }
+  // A model unit on `line` showing `model`, deleted with the unit system.
+  uModel* addModelUnit(u32 line, rModel* model) {
+    auto* m = new uModel;
+    units->addUnit(line, m, 0);
+    m->setModel(model);
+    return m;
   }
   void gameFrame() {
     frame();

@@ -61,6 +61,9 @@ TEST(ConstraintSampleBundle, TheFigureHasAChainOverItsSpineAndASphereOnJointOne)
     EXPECT_EQ(chain.getNode(n)->mJointNo, n);
     EXPECT_EQ(chain.getNode(n)->mR, want.groups[0].nodes[n].r);
     EXPECT_EQ(chain.getNode(n)->mMass, want.groups[0].nodes[n].mass);
+    // Spheres, so that a collision turned on meets the chain as shipped.
+    EXPECT_EQ(chain.getNode(n)->mShapeObject, 1u) << n;
+    EXPECT_EQ(chain.getNode(n)->mShapeScroll, 1u) << n;
   }
 
   rChainCol shapes;
@@ -84,11 +87,11 @@ TEST(ConstraintSampleBundle, EveryShapeKindParses) {
   EXPECT_EQ(s.shapes[0].file.shapes[2].angles[1], 1.5f);
 }
 
-TEST(ConstraintSampleBundle, OptionalFieldsSetTransferForceAttachElasticityAndLimit) {
+TEST(ConstraintSampleBundle, OptionalFieldsSetTransferForceAttachElasticityLimitAndShapes) {
   KxConstraintSample s;
   std::string error;
-  ASSERT_TRUE(kxParseConstraintSample("chain a 1 2\ngroup 0 0 0 -1 0 0.5 3\nnode 4 1 1 1 0.75 90\nnode 5 1 1\n", &s,
-                                      &error))
+  ASSERT_TRUE(kxParseConstraintSample(
+      "chain a 1 2\ngroup 0 0 0 -1 0 0.5 3\nnode 4 1 1 1 0.75 90\nnode 5 1 1\nnode 6 1 1 0 1 0 2 1\n", &s, &error))
       << error;
   const kxtest::CtcGroup& g = s.chains[0].file.groups[0];
   EXPECT_EQ(g.transForceCoef, 0.5f);
@@ -99,6 +102,10 @@ TEST(ConstraintSampleBundle, OptionalFieldsSetTransferForceAttachElasticityAndLi
   EXPECT_FLOAT_EQ(g.nodes[0].angleLimit, 1.5707964f);
   EXPECT_EQ(g.nodes[1].attach, 0u);
   EXPECT_EQ(g.nodes[1].angleMode, 0u);
+  EXPECT_EQ(g.nodes[0].shapeObject, 0u);
+  EXPECT_EQ(g.nodes[0].shapeScroll, 0u);
+  EXPECT_EQ(g.nodes[2].shapeObject, 2u);
+  EXPECT_EQ(g.nodes[2].shapeScroll, 1u);
 }
 
 TEST(ConstraintSampleBundle, BadLinesAreRefusedWithTheirNumber) {
@@ -114,6 +121,9 @@ TEST(ConstraintSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"chain a 1 2\ngroup 0 0 0 0 0\nnode 256 1 1\n", "line 3"},
       {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 4 1 0\n", "line 3"},
       {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 1 1\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 1 1 0 1\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 1 1 0 3 0\n", "line 3"},
+      {"chain a 1 2\ngroup 0 0 0 0 0\nnode 0 1 1 1 1 0 1 1 1\n", "line 3"},
       {"chain a 1 2\ngroup 0 0 0 0 0 1\n", "line 2"},
       {"chain a 1 2\nsolver 1 1 1 1 1 1 2\n", "line 2"},
       {"chain a 1 2\nsphere 1 0 0 0 1\n", "line 2"},

@@ -57,11 +57,16 @@ bool readNode(std::istream& in, kxtest::CtcNode* n) {
   u32 attach = 0;
   f32 degrees = 0;
   if (!kxReadSourceNumber(in, 0, 3, &attach) || !kxReadSourceFloat(in, &n->elasticCoef) ||
-      !kxReadSourceFloat(in, &degrees) || !atEnd(in))
+      !kxReadSourceFloat(in, &degrees))
     return false;
   n->attach = u8(attach);
   n->angleMode = degrees > 0 ? 1 : 0;
   n->angleLimit = degrees * 0.017453294f;
+  if (atEnd(in)) return true;
+  // Optional further: its collision shapes, 0 none, 1 sphere, 2 capsule to the next node.
+  u32 object = 0, scroll = 0;
+  if (!kxReadSourceNumber(in, 0, 2, &object) || !kxReadSourceNumber(in, 0, 2, &scroll) || !atEnd(in)) return false;
+  n->shapeObject = u8(object), n->shapeScroll = u8(scroll);
   return true;
 }
 
@@ -119,7 +124,8 @@ bool kxParseConstraintSample(const std::string& text, KxConstraintSample* out, s
         if (b.groups.empty()) return src.fail("a node line follows a group line");
         kxtest::CtcNode n;
         if (!readNode(in, &n))
-          return src.fail("node <joint number> <radius> <mass> [<attach> <elasticity> <angle limit>]");
+          return src.fail("node <joint number> <radius> <mass> [<attach> <elasticity> <angle limit> "
+                          "[<object shape> <scroll shape>]]");
         b.groups.back().nodes.push_back(n);
       }
     } else if (word == "sphere" || word == "capsule" || word == "box") {

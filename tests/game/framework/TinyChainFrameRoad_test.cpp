@@ -13,6 +13,8 @@
 #include "engine/collision/rGeometry2.h"
 #include "engine/collision/uGeometry2.h"
 #include "engine/collision/uGeometry2Collider.h"
+#include "engine/constraint/nConstraintFile.h"
+#include "engine/constraint/rChainCol.h"
 #include "engine/constraint/rCnsTinyChain.h"
 #include "engine/constraint/uCnsTinyChain.h"
 #include "engine/core/KxProperty.h"
@@ -25,6 +27,9 @@ KxVector3 posOf(const KxMatrix& m) { return KxVector3{m.m[3][0], m.m[3][1], m.m[
 
 class TinyChainFrameRoad : public kxtest::FigureFrameRoad {
  protected:
+  // Where a figure stands for its spine's sphere to lie where the chain of a
+  // figure at (0, -0.5, 0) hangs: 0.65 below that figure's hips, 0.05 behind.
+  static inline const KxVector3 kBodyAt{0.0f, -1.75f, -0.05f};
   void dropAttached() override {
     for (auto& c : chains)
       if (c) c->kill();
@@ -139,15 +144,19 @@ TEST_F(TinyChainFrameRoad, TheSpineLagsBehindTheStepThenHangsStillTheSameOnBothF
 }
 
 // The chain's collision on the main system: the bundle's "ccl" sphere on the
-// spine, the ground plane and the room's floor mesh, each against the same
-// chain with no collision. Nodes stay finite and end where their surface holds them.
+// spine of a second figure standing below the first, the ground plane and the
+// room's floor mesh, each against the same chain with no collision. Nodes stay
+// finite and end where their surface holds them. The sphere hangs on another
+// figure because on the chain's own figure the chain drives joint 1, so the
+// sphere would move with the node it should hold.
 TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
   struct Row {
     const char* what;
     u32 collision;
     u32 attr;
+    bool body = false;  // a second figure carries the shapes
   } rows[] = {
-      {"model shapes", 0x4, 0},
+      {"model shapes", 0x4, 0, true},
       {"ground plane", 0x8, uCnsTinyChain::ATTR_GROUND_ONLY},
       {"floor mesh", 0x8, 0},
   };
@@ -172,6 +181,12 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
         const KxPropertyTextPair pairs[] = {{"rtype", "rChainCol"}, {"path", kFigure}};
         KxProperty::findCustomHandler("resource")->write(list.findProperty("mpModelColRes"), pairs, 2);
         EXPECT_NE(c->getModelColRes(), nullptr) << "no ccl at " << kFigure;
+        if (!r.body) continue;
+        uModel* body = startFigure();
+        ASSERT_NE(body, nullptr);
+        body->mPos = kBodyAt;
+        others.emplace_back(body);
+        c->setModelCol(body);
       }
     });
     h.frame();
@@ -182,11 +197,6 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
       c->mAttr |= r.attr;
       c->mSolveMdlColNum = c->mSolveScrColNum = 1;
       c->chainGroup(0)->setAttrCollision(r.collision);
-      // The bundle's nodes carry no shapes: spheres here.
-      for (u32 i = 0; i < 3; ++i) {
-        c->chainGroup(0)->node(i)->setShapeObject(1);
-        c->chainGroup(0)->node(i)->setShapeScroll(1);
-      }
       const f32 hips = c->chainGroup(0)->node(0)->getPos().y;
       c->mGroundLevel = hips - 0.3f;
     });
@@ -206,6 +216,29 @@ TEST_F(TinyChainFrameRoad, TheChainHangsOnItsShapesThePlaneAndTheFloor) {
       }
       if (r.collision == 0x8 && !r.attr) {
         EXPECT_GE(head->getPos().y - head->mR, -0.01f) << "through the floor";
+      }
+      if (r.body) {
+        // Draped: the free nodes rest on the sphere, where the free chain
+        // hangs through it.
+        const rChainCol* col = kxCast<rChainCol>(c->getModelColRes());
+        ASSERT_NE(col, nullptr);
+        ASSERT_EQ(col->getRecordNum(), 1u);
+        const u8* sphere = col->getRecord(0);
+        const u8 joint = sphere[nConstraintFile::CCL_JOINT_AT];
+        f32 local[3], radius = 0;
+        std::memcpy(local, sphere + nConstraintFile::CCL_POINT_AT, sizeof(local));
+        std::memcpy(&radius, sphere + nConstraintFile::CCL_RADIUS_AT, sizeof(radius));
+        const KxVector3 centre =
+            jointOf(c->getModelCol(), joint).transformCoord(KxVector3(local[0], local[1], local[2]));
+        for (u32 i = 0; i < 3; ++i) {
+          const uCnsTinyChain::cChainNode* n = c->chainGroup(0)->node(i);
+          if (!n->isFree()) continue;
+          SCOPED_TRACE(i);
+          const f32 reach = radius + n->mR;
+          EXPECT_GE((n->getPos() - centre).length(), reach - 0.02f) << "inside the sphere";
+          const KxVector3 hung = ref->chainGroup(0)->node(i)->getPos() - KxVector3(1.5f, 0, 0);
+          EXPECT_LT((hung - centre).length(), reach) << "the free chain misses the sphere";
+        }
       }
     });
     h.onGame([&] { dropAttached(); });
@@ -256,7 +289,6 @@ TEST_F(TinyChainFrameRoad, APassiveColliderOnASecondFigurePushesTheChainAside) {
   h.onGame([&] {
     for (auto& c : chains) {
       uCnsTinyChain::cChainGroup* g = c->chainGroup(0);
-      for (u32 i = 0; i < g->getNodeNum(); ++i) g->node(i)->setShapeObject(1);
       g->mColType = 1, g->mColGroup = 1, g->mColAttribute = 0xFFFFFFFF;
       // The lists are tested once the collision system has updated them:
       // the chains step in the third pass, after it.

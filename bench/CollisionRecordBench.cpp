@@ -42,7 +42,7 @@ World& world() {
   for (u32 i = 0; i < triangles; ++i) {
     sCollision::SbcInfo from;
     from.mSbcIndex = handle;
-    from.mTriangleIndex = i;
+    from.mFaceIndex = i;
     sCollision::SbcInfo hit;
     if (!hit.setFromHandle(from)) std::abort();
     KxVector3 v[3];

@@ -558,26 +558,33 @@ class sCollision : public cSystem {
     bool isSkinned() const { return mMeshValid != 0; }
     bool isMesh() const { return mSbcIndex >= 0 && !mpNode && !mMeshValid && mHeightFieldIndex == -1; }
 
+    // Positions in mCell; a cell's triangle is CELL_BOTH while a walk offers
+    // the whole cell.
+    enum : u32 { CELL_X = 0, CELL_Z = 1, CELL_TRIANGLE = 2 };
+    static constexpr u32 CELL_BOTH = 0xffffffff;
+
     // The hit entry's handle, -1 off the table; every fill sets the index equal to it.
     s32 mSbcHandle = -1;
     s32 mSbcIndex = -1;
     u32 mPartIndex = 0;
-    u32 mPolygonIndex = 0;
+    // The polygon within the part (a polygon holds one or two faces).
     u32 mTriangleIndex = 0;
-    // The triangle within the sub-list of a deformable mesh's part.
+    // The face within the part's face list; for a deformable mesh the
+    // triangle within its part's sub-list (mTriangleIndex then holds the
+    // mesh's own triangle number).
     u32 mFaceIndex = 0;
-    Node* mpNode = nullptr;
-    u32 mNodeGeometryIndex = 0;
-    s32 mHeightFieldIndex = -1;
-    u32 mCellX = 0, mCellZ = 0;
-    s32 mCellTriangle = 0;
-    // The height-field cell itself; a grid cell may list several.
-    u32 mCell = 0;
     // The geometry collision unit that was hit.
     const uScrollCollisionGeometry* mpGeometry = nullptr;
+    s32 mHeightFieldIndex = -1;
+    u32 mCell[3] = {0, 0, 0};
     const uDynamicSbc* mpMesh = nullptr;
     u16 mMeshSubIndex = 0;
     u8 mMeshValid = 0;
+    // Kept beside the named fields: the node walk takes any node, not only a
+    // geometry unit's, and the candidate list records it.
+    Node* mpNode = nullptr;
+    // The height field's cell record; one grid cell may list several.
+    u32 mCellRecord = 0;
   };
   // Adds the pointers into the mesh data and the transforms. The pointers are
   // the entry's (or part's) mesh data and matrices, never copies: a record

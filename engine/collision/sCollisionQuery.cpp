@@ -267,7 +267,6 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
     const auto* expansion = kxCast<nCollision::cGeometryExpansion>(element);
     const u32 attribute = expansion ? expansion->Attribute : node->Attribute;
     if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
-    candidate.mNodeGeometryIndex = i;
     candidate.mGeometryItem = i;
     candidate.mpAttribute = nullptr;
     if (!askTriangleFilter(p, candidate, nullptr)) continue;
@@ -430,7 +429,7 @@ s32 sCollision::onPolygon(void* arg, u32 polygon, const GridStamp* stamp) {
   const rCollision* res = p->mpSbc ? p->mpSbc->mpResource : nullptr;
   if (!c || !res || !c->mpPartData || polygon >= c->mpPartData->polygonNum) return 0;
   const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
-  c->mPolygonIndex = polygon;
+  c->mTriangleIndex = polygon;
   c->mpVertices = res->getVertices() + c->mpPartData->vertexFirst;
   c->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   if (!checkPolygon(p, polygon, stamp)) return 0;
@@ -464,7 +463,7 @@ u32 sCollision::dispatchPolygon(TraverseParam* p, u32 polygon) {
   const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
   const TraverseCallback& cb = p->callback();
   auto setTriangle = [&](u32 t) {
-    c->mTriangleIndex = poly.triangle[t];
+    c->mFaceIndex = poly.triangle[t];
     c->mpFace = &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[t]];
   };
   auto testTriangle = [&](u32 t) -> u32 {
@@ -519,10 +518,10 @@ u32 sCollision::traverseHeightFields(TraverseParam* p) {
 s32 sCollision::onHeightFieldCell(u32 x, u32 z, u32 cell, void* arg, const GridStamp* stamp) {
   auto* p = static_cast<TraverseParam*>(arg);
   SbcInfo* c = p->mpCandidate;
-  c->mCellX = x;
-  c->mCellZ = z;
-  c->mCell = cell;
-  c->mCellTriangle = -1;
+  c->mCell[SbcInfo::CELL_X] = x;
+  c->mCell[SbcInfo::CELL_Z] = z;
+  c->mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
+  c->mCellRecord = cell;
   if (const BeginFn fn = p->callback().beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
   return s32(testHeightFieldCell(p, stamp));
 }
@@ -531,8 +530,8 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
   SbcInfo* c = p->mpCandidate;
   const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c->mHeightFieldIndex);
   const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
-  if (!field || c->mCell >= field->getCellNum()) return 0;
-  const SbchCell& cell = field->getCells()[c->mCell];
+  if (!field || c->mCellRecord >= field->getCellNum()) return 0;
+  const SbchCell& cell = field->getCells()[c->mCellRecord];
   const TraverseCallback& cb = p->callback();
   const bool filter = p->mpParam->hasTriangleFilter();
   auto attrPasses = [&](u32 t) {
@@ -541,11 +540,11 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
     return checkAttribute(p->mpParam->mAttrFilter, a ? &a->flags : nullptr);
   };
   auto askFilter = [&](s32 t) {
-    c->mCellTriangle = t;
+    c->mCell[SbcInfo::CELL_TRIANGLE] = u32(t);
     return askTriangleFilter(p, *c, stamp);
   };
   auto testTriangle = [&](s32 t) -> u32 {
-    c->mCellTriangle = t;
+    c->mCell[SbcInfo::CELL_TRIANGLE] = u32(t);
     return cb.testTriangle ? (this->*cb.testTriangle)(p->mpInfo, c) : 0;
   };
   const bool present[2] = {cell.present0 != 0, cell.present1 != 0};
@@ -560,7 +559,7 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
     }
     const bool pass[2] = {present[0] && askFilter(0), present[1] && askFilter(1)};
     if (pass[0] && pass[1] && cb.testCell) {
-      c->mCellTriangle = -1;
+      c->mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
       return (this->*cb.testCell)(p->mpInfo, c);
     }
     for (s32 t = 0; t < 2; ++t)
@@ -581,10 +580,10 @@ bool sCollision::setCandidate(const HitRecord& r, SbcInfo* out, u32 slot) const 
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
     if (!field || r.mCell >= field->getCellNum() || r.mCellTriangle < -1 || r.mCellTriangle > 1) return false;
     out->mHeightFieldIndex = r.mHeightFieldIndex;
-    out->mCellX = r.mCellX;
-    out->mCellZ = r.mCellZ;
-    out->mCell = r.mCell;
-    out->mCellTriangle = r.mCellTriangle;
+    out->mCell[SbcInfo::CELL_X] = r.mCellX;
+    out->mCell[SbcInfo::CELL_Z] = r.mCellZ;
+    out->mCell[SbcInfo::CELL_TRIANGLE] = u32(r.mCellTriangle);
+    out->mCellRecord = r.mCell;
     return true;
   }
   if (r.mKind != 0) return false;
@@ -600,8 +599,8 @@ bool sCollision::setCandidate(const HitRecord& r, SbcInfo* out, u32 slot) const 
   if (part.triangleFirst + r.mTriangleIndex >= res->getTriangleNum()) return false;
   setCandidateSbc(out, sbc, sbc->getParts(r.mPartIndex), slot);
   setCandidatePart(out, sbc, r.mPartIndex);
-  out->mPolygonIndex = r.mPolygonIndex;
-  out->mTriangleIndex = r.mTriangleIndex;
+  out->mTriangleIndex = r.mPolygonIndex;
+  out->mFaceIndex = r.mTriangleIndex;
   out->mpFace = &res->getTriangles()[part.triangleFirst + r.mTriangleIndex];
   out->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   return true;
@@ -613,16 +612,17 @@ sCollision::HitRecord recordOf(const sCollision::SbcInfo& c) {
   sCollision::HitRecord r{};
   r.mSbcIndex = c.mSbcIndex;
   r.mPartIndex = c.mPartIndex;
-  r.mPolygonIndex = c.mPolygonIndex;
-  r.mTriangleIndex = c.mTriangleIndex;
-  r.mpNode = c.mpNode;
-  r.mNodeGeometryIndex = c.mNodeGeometryIndex;
-  r.mHeightFieldIndex = c.mHeightFieldIndex;
-  r.mCellX = c.mCellX;
-  r.mCellZ = c.mCellZ;
-  r.mCellTriangle = c.mCellTriangle;
-  r.mCell = c.mCell;
   r.mKind = c.mpNode ? 1 : c.mHeightFieldIndex != -1 ? 2 : c.mMeshValid ? 3 : 0;
+  // A deformable mesh's own triangle number goes in the list's triangle field.
+  r.mPolygonIndex = r.mKind == 3 ? 0 : c.mTriangleIndex;
+  r.mTriangleIndex = r.mKind == 3 ? c.mTriangleIndex : c.mFaceIndex;
+  r.mpNode = c.mpNode;
+  r.mNodeGeometryIndex = c.mGeometryItem;
+  r.mHeightFieldIndex = c.mHeightFieldIndex;
+  r.mCellX = c.mCell[sCollision::SbcInfo::CELL_X];
+  r.mCellZ = c.mCell[sCollision::SbcInfo::CELL_Z];
+  r.mCellTriangle = s32(c.mCell[sCollision::SbcInfo::CELL_TRIANGLE]);
+  r.mCell = c.mCellRecord;
   return r;
 }
 
@@ -641,7 +641,7 @@ u32 sCollision::retestRecord(TraverseParam* p, const HitRecord& r, const HitReco
     if (!entry->mActive || !(q.mTypeMask & entry->mFilter.mScrType) || !(q.mGroupMask & entry->mFilter.getScrGroup()))
       return 0;
     if (q.mExcludeKind == Param::EXCLUDE_HEIGHT_FIELD && q.mpExclude == entry) return 0;
-    candidate.mCellTriangle = -1;
+    candidate.mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
     p->mpCandidate = &candidate;
     if (const BeginFn fn = p->callback().beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
     const u32 result = testHeightFieldCell(p, nullptr);
@@ -835,7 +835,7 @@ u32 sCollision::collectGeometry(TraverseParam* p, const KxGeometry* geometry, u3
   info->mpWorldShape->getAABB(&world);
   geometry->getAABB(&own);
   if (!overlaps(world, own)) return 0;
-  p->mpCandidate->mNodeGeometryIndex = index;
+  p->mpCandidate->mGeometryItem = index;
   return appendRecord(info, *p->mpCandidate, false) ? 1 : 0;
 }
 
@@ -1012,8 +1012,8 @@ bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const K
   if (!c || !c->mpPartData || !c->mpVertices || !c->isMesh()) return false;
   const Sbc* sbc = getSbc(c->mSbcIndex);
   const rCollision* res = sbc ? sbc->mpResource : nullptr;
-  if (!res || c->mPolygonIndex >= c->mpPartData->polygonNum) return false;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  if (!res || c->mTriangleIndex >= c->mpPartData->polygonNum) return false;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mTriangleIndex];
   const SbcTriangle* tris[2] = {&res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[0]],
                                 poly.triangle[1] == SbcPolygon::kNoTriangle
                                     ? nullptr
@@ -1024,7 +1024,7 @@ bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const K
   };
   auto triangleOf = [&](u32 t) { return KxTriangle{vertex(tris[t], 0), vertex(tris[t], 1), vertex(tris[t], 2)}; };
   auto choose = [&](u32 t) {
-    c->mTriangleIndex = poly.triangle[t];
+    c->mFaceIndex = poly.triangle[t];
     c->mpFace = tris[t];
   };
   const KxVector3 n{tris[0]->normal[0], tris[0]->normal[1], tris[0]->normal[2]};
@@ -1214,9 +1214,9 @@ KxVector3 sCollision::getCandidateNormal(const SbcInfo& c) const {
   if (c.mHeightFieldIndex != -1) {
     const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c.mHeightFieldIndex);
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
-    if (!field || c.mCell >= field->getCellNum()) return {};
-    const SbchCell& cell = field->getCells()[c.mCell];
-    return c.mCellTriangle == 1 ? cell.normal1 : cell.normal0;
+    if (!field || c.mCellRecord >= field->getCellNum()) return {};
+    const SbchCell& cell = field->getCells()[c.mCellRecord];
+    return c.mCell[SbcInfo::CELL_TRIANGLE] == 1 ? cell.normal1 : cell.normal0;
   }
   if (c.isSkinned()) {
     KxVector3 v[3];
@@ -1234,7 +1234,8 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
     const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c.mHeightFieldIndex);
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
     rCollisionHeightField::Triangle t;
-    if (!field || c.mCellTriangle < 0 || !field->getCellTriangle(c.mCell, u32(c.mCellTriangle), &t)) return false;
+    const u32 triangle = c.mCell[SbcInfo::CELL_TRIANGLE];
+    if (!field || s32(triangle) < 0 || !field->getCellTriangle(c.mCellRecord, triangle, &t)) return false;
     for (u32 i = 0; i < 3; ++i) out[i] = t.v[i];
     return true;
   }

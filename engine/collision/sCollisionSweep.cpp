@@ -98,12 +98,12 @@ u32 sCollision::testWithProbe(ScrCollisionInfo* info, SbcInfo* c) {
   if (!Cell) return result | probe();
   // The probe meets a whole cell as its two triangles; the shape's test may
   // have named one of them, which stays named.
-  const s32 named = c->mCellTriangle;
-  for (s32 t = 0; t < 2; ++t) {
-    c->mCellTriangle = t;
+  const u32 named = c->mCell[SbcInfo::CELL_TRIANGLE];
+  for (u32 t = 0; t < 2; ++t) {
+    c->mCell[SbcInfo::CELL_TRIANGLE] = t;
     result |= probe();
   }
-  c->mCellTriangle = named;
+  c->mCell[SbcInfo::CELL_TRIANGLE] = named;
   return result;
 }
 
@@ -136,7 +136,7 @@ u32 sCollision::testProbeNodeGeometry(TraverseParam* param, const KxGeometry* ge
   // contact's record comes back afterwards. Its result steers nothing.
   const SbcInfo kept = r->mHit;
   r->mHit = *param->mpCandidate;
-  r->mHit.mNodeGeometryIndex = index;
+  r->mHit.mGeometryItem = index;
   r->recordShapeHit(geometry);
   r->mHit = kept;
   return result;

@@ -186,7 +186,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
   EXPECT_EQ(hit.mpPrevInvMatrix, part->getInvWorldMatrix(2));
   EXPECT_EQ(hit.mpMatrix->m[3][1], 5.0f);
 
-  hit.mTriangleIndex = 1;
+  hit.mFaceIndex = 1;
   sCollision::TriangleInfo second;
   ASSERT_TRUE(second.setFromHandle(hit));
   const SbcPart& data = mpMesh->getParts()[1];
@@ -198,7 +198,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
 
   // A part without its own transform reads the entry's matrices.
   ASSERT_TRUE(hit.setPart(0));
-  hit.mTriangleIndex = 0;
+  hit.mFaceIndex = 0;
   ASSERT_TRUE(second.setFromHandle(hit));
   EXPECT_EQ(second.mTransformed, 0);
   EXPECT_EQ(second.mpMatrix, &KxMatrix::IDENTITY);
@@ -226,7 +226,7 @@ TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
     SbcInfo source;
     source.mSbcHandle = source.mSbcIndex = handle;
     source.mPartIndex = c.part;
-    source.mTriangleIndex = c.triangle;
+    source.mFaceIndex = c.triangle;
     SbcInfo rebuilt;
     EXPECT_EQ(rebuilt.setFromHandle(source), c.rebuilds);
     expectReset(rebuilt);

@@ -40,8 +40,9 @@ using TraverseParam = sCollision::TraverseParam;
 using Key = std::tuple<int, s32, u32, u32, s32>;
 
 Key keyOf(const SbcInfo& c) {
-  if (c.mHeightFieldIndex != -1) return {2, c.mHeightFieldIndex, c.mCell, 0, c.mCellTriangle};
-  return {0, c.mSbcIndex, c.mPartIndex, c.mPolygonIndex, s32(c.mTriangleIndex)};
+  if (c.mHeightFieldIndex != -1)
+    return {2, c.mHeightFieldIndex, c.mCellRecord, 0, s32(c.mCell[SbcInfo::CELL_TRIANGLE])};
+  return {0, c.mSbcIndex, c.mPartIndex, c.mTriangleIndex, s32(c.mFaceIndex)};
 }
 
 // A collision system whose callbacks record what the walk offers.
@@ -317,7 +318,7 @@ TEST_F(QueryTest, ATriangleFilterSplitsAQuadAndAPolygonSlotTakesWholeQuads) {
     param.setTriangleFilter(
         &keep,
         [](void* object, const SbcInfo& candidate, void*, const GridStamp*, bool) {
-          return ((*static_cast<u32*>(object) >> candidate.mTriangleIndex) & 1) != 0;
+          return ((*static_cast<u32*>(object) >> candidate.mFaceIndex) & 1) != 0;
         },
         nullptr);
     TraverseParam q = mpSystem->walkRecord(param, true);

@@ -417,8 +417,8 @@ TEST_F(SegmentTest, RandomCastsEqualTheBruteForceWalk) {
     ++hits;
     ASSERT_EQ(walked.mHitRate, brute.mHitRate) << i;
     if (walked.mHeightFieldIndex == -1 && brute.mHeightFieldIndex == -1 && walked.mSbcIndex == brute.mSbcIndex &&
-        walked.mPartIndex == brute.mPartIndex && walked.mPolygonIndex == brute.mPolygonIndex) {
-      EXPECT_EQ(walked.mTriangleIndex, brute.mTriangleIndex) << i;
+        walked.mPartIndex == brute.mPartIndex && walked.mTriangleIndex == brute.mTriangleIndex) {
+      EXPECT_EQ(walked.mFaceIndex, brute.mFaceIndex) << i;
     }
     if (i % 10 == 0) {
       EXPECT_EQ(mpSystem->traceLineSegment(s, &walked, both, &hinted, Param::getDefault()), r) << i;

@@ -658,9 +658,9 @@ void sCollision::SbcObject::clearAll() {
 
 void sCollision::Param::copy(const Param& other) {
   *this = other;
-  mProbeSegment.p0.pad = 0;
-  mProbeSegment.p1.pad = 0;
-  mProbeMotion.pad = 0;
+  mSegment.p0.pad = 0;
+  mSegment.p1.pad = 0;
+  mSweep.pad = 0;
 }
 
 namespace {

@@ -86,13 +86,13 @@ u32 sCollision::traverseAll(const KxGeometry* shape, TraverseParam* p) {
   const SlotLock lock{p->mSlot};
   const Param& q = *p->mpParam;
   u32 result = 0;
-  if (q.mQueryFlags & Param::QUERY_SBC) {
-    if (q.mQueryFlags & Param::QUERY_MOVING) result |= traverseSbcWhole(p);
+  if (q.mTargetFlags & Param::QUERY_SBC) {
+    if (q.mTargetFlags & Param::QUERY_MOVING) result |= traverseSbcWhole(p);
     result |= traverseSbcObjects(p);
     result |= traverseSbcParts(p);
   }
-  if ((q.mQueryFlags & Param::QUERY_NODE) && q.mUseNodes) result |= traverseNodes(p);
-  if (q.mUseSkinMeshes) result |= traverseSkinMeshes(p);
+  if ((q.mTargetFlags & Param::QUERY_NODE) && q.mOptions[Param::OPTION_GEOMETRY]) result |= traverseNodes(p);
+  if (q.mOptions[Param::OPTION_DEFORMABLE]) result |= traverseSkinMeshes(p);
   result |= traverseHeightFields(p);
   return result;
 }
@@ -147,9 +147,9 @@ bool sCollision::leafGeometryNode(const KxGeometry* shape, void* object, void* a
   if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return false;
   const uScrollCollisionGeometry* unit = info->mpUnit;
   const Param& q = *p->mpParam;
-  if (!(q.mQueryFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   if (!unit->isFilterHit(q.mTypeMask, q.mGroupMask)) return false;
-  if (q.mpExcludeOwner && unit->getOwner() == q.mpExcludeOwner) return false;
+  if (q.mpIgnoreOwner && unit->getOwner() == q.mpIgnoreOwner) return false;
   Node* node = unit->getNode();
   if (!node) return false;
   const u32 r = (this->*p->callback().testNodeGeometry)(shape, p, node);
@@ -171,7 +171,7 @@ u32 sCollision::traverseSkinMeshes(TraverseParam* p) {
 bool sCollision::passSkinMesh(const uDynamicSbc* unit, const Param& q) const {
   if (!unit || !unit->isQueryable() || !unit->getStaticData() || !unit->getSkinPositions()) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SKIN && q.mpExclude == unit) return false;
-  if (q.mpExcludeOwner && q.mpExcludeOwner == unit->getOwner()) return false;
+  if (q.mpIgnoreOwner && q.mpIgnoreOwner == unit->getOwner()) return false;
   return (q.mTypeMask & unit->getSbcType()) != 0 && (q.mGroupMask & unit->getSbcGroup()) != 0;
 }
 
@@ -228,7 +228,7 @@ s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
   const TraverseCallback& cb = p->callback();
   if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
   // A skinned triangle carries no attribute record: it counts as a hit without one.
-  if (!checkAttribute(p->mpParam->mAttrFilter, nullptr)) return 0;
+  if (!checkAttribute(p->mpParam->mAttributeMask, nullptr)) return 0;
   if (!askTriangleFilter(p, *c, nullptr)) return 0;
   return cb.testTriangle ? s32((this->*cb.testTriangle)(p->mpInfo, c)) : 0;
 }
@@ -266,7 +266,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
     if (!geometry || !element->isActive()) continue;
     const auto* expansion = kxCast<nCollision::cGeometryExpansion>(element);
     const u32 attribute = expansion ? expansion->Attribute : node->Attribute;
-    if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
+    if (!checkAttribute(q.mAttributeMask, &attribute)) continue;
     candidate.mGeometryItem = i;
     candidate.mpAttribute = nullptr;
     if (!askTriangleFilter(p, candidate, nullptr)) continue;
@@ -282,7 +282,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
 bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
   if (!sbc || !sbc->mActive || !sbc->mpResource) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SBC && q.mpExclude == sbc) return false;
-  if (sbc->mpOwner && sbc->mpOwner == q.mpExcludeOwner) return false;
+  if (sbc->mpOwner && sbc->mpOwner == q.mpIgnoreOwner) return false;
   return (q.mTypeMask & sbc->mFilter.mScrType) != 0 && (q.mGroupMask & sbc->mFilter.getScrGroup()) != 0;
 }
 
@@ -349,7 +349,7 @@ bool sCollision::leafSbcObject(const KxGeometry*, void* object, void* arg) {
   Sbc* sbc = static_cast<Sbc*>(object);
   const Param& q = *p->mpParam;
   if (!passSbc(sbc, q)) return false;
-  if (!(q.mQueryFlags & (sbc->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (sbc->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   SbcInfo candidate;
   setCandidateSbc(&candidate, sbc, nullptr, p->mSlot);
   KxGeomLineSegment segment;
@@ -371,7 +371,7 @@ bool sCollision::leafSbcPart(const KxGeometry* shape, void* object, void* arg) {
   Sbc* sbc = part ? part->mpSbc : nullptr;
   const Param& q = *p->mpParam;
   if (!sbc || !meshShapeType(shape->getType()) || !passSbc(sbc, q)) return false;
-  if (!(q.mQueryFlags & (part->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (part->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SBC && q.mpExcludePart == part) return false;
   if (!part->mActive || part->mIndex >= sbc->mpResource->getPartNum()) return false;
   SbcInfo candidate;
@@ -440,10 +440,11 @@ bool sCollision::checkPolygon(TraverseParam* p, u32 polygon, const GridStamp* st
   const SbcInfo* c = p->mpCandidate;
   const rCollision* res = p->mpSbc->mpResource;
   const u32* attr = c->mpAttribute ? &c->mpAttribute->flags : nullptr;
-  if (res->getHeader().partKind != 2 || !c->mpPartData->pGridBoxes) return checkAttribute(p->mpParam->mAttrFilter, attr);
+  if (res->getHeader().partKind != 2 || !c->mpPartData->pGridBoxes)
+    return checkAttribute(p->mpParam->mAttributeMask, attr);
   GridItemBox& box = c->mpPartData->pGridBoxes[polygon];
   if (stamp && box.stampOf(stamp->slot, stamp->level) == stamp->stamp) return false;
-  if (!checkAttribute(p->mpParam->mAttrFilter, attr)) return false;
+  if (!checkAttribute(p->mpParam->mAttributeMask, attr)) return false;
   if (stamp) box.stampOf(stamp->slot, stamp->level) = stamp->stamp;
   if (!c->mTransformed) {
     if (p->mSubstitute && p->mpSubstituteLocal) return p->mpSubstituteLocal->isHit(box.box());
@@ -454,7 +455,7 @@ bool sCollision::checkPolygon(TraverseParam* p, u32 polygon, const GridStamp* st
 
 bool sCollision::askTriangleFilter(const TraverseParam* p, const SbcInfo& c, const GridStamp* stamp) const {
   const Param& q = *p->mpParam;
-  return !q.mTriangleFilter || q.mTriangleFilter(q.mpTriangleFilterObject, c, q.mpTriangleFilterUser, stamp, false);
+  return !q.mTriangleFilter || q.mTriangleFilter(q.mpFilterOwner, c, q.mpFilterData, stamp, false);
 }
 
 u32 sCollision::dispatchPolygon(TraverseParam* p, u32 polygon) {
@@ -537,7 +538,7 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
   auto attrPasses = [&](u32 t) {
     const u32 index = t ? cell.attr1 : cell.attr0;
     const SbcAttribute* a = index < field->getAttributeNum() ? &field->getAttributes()[index] : nullptr;
-    return checkAttribute(p->mpParam->mAttrFilter, a ? &a->flags : nullptr);
+    return checkAttribute(p->mpParam->mAttributeMask, a ? &a->flags : nullptr);
   };
   auto askFilter = [&](s32 t) {
     c->mCell[SbcInfo::CELL_TRIANGLE] = u32(t);
@@ -742,7 +743,8 @@ u32 sCollision::retestSkinHint(TraverseParam* p, const SbcInfo& hint) {
   const TraverseCallback& cb = p->callback();
   if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
   u32 result = 0;
-  if (checkAttribute(p->mpParam->mAttrFilter, nullptr) && askTriangleFilter(p, candidate, nullptr) && cb.testTriangle)
+  if (checkAttribute(p->mpParam->mAttributeMask, nullptr) && askTriangleFilter(p, candidate, nullptr) &&
+      cb.testTriangle)
     result = (this->*cb.testTriangle)(p->mpInfo, &candidate);
   p->mpCandidate = nullptr;
   return result;

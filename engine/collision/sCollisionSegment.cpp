@@ -100,7 +100,7 @@ void sCollision::setSegmentCallbacks(TraverseParam* walk, const Param& param, bo
   TraverseCallback& cb = walk->mCallback[0];
   walk->mCallbackIndex = 0;
   cb.testPolygon = bothSides ? &sCollision::testSegmentQuad : &sCollision::testSegmentQuadFront;
-  if (param.mEdgeHit)
+  if (param.mCallbackMode)
     cb.testTriangle = bothSides ? &sCollision::testSegmentTriangleEdge : &sCollision::testSegmentTriangleEdgeFront;
   else
     cb.testTriangle = bothSides ? &sCollision::testSegmentTriangle : &sCollision::testSegmentTriangleFront;

@@ -75,7 +75,7 @@ void keep(CastRecord* r, const sCollision::SbcInfo& c, const KxGeomContact& cont
 // one in front replaces one kept from behind, else the deeper one wins.
 u32 keepOverlap(CastRecord* r, const sCollision::SbcInfo& c, KxGeomContact contact, const KxVector3& n,
                 const KxVector3& v0, f32 s, u8 edge) {
-  if (r->mpParam && r->mpParam->mOneSided && s < 0) return 0;
+  if (r->mpParam && r->mpParam->mOptions[sCollision::Param::OPTION_ONE_SIDED] && s < 0) return 0;
   if (!((s > 0 && r->mBehind) || contact.mDistance < r->mBestOverlap)) return 0;
   contact.mTravel = 0;
   contact.mDistance -= 0.001f;
@@ -232,7 +232,7 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   const KxVector3 k = n + contact.mNormal;
   const u8 edge = k.dot(k) >= 1.1920929e-7f ? 1 : 0;
   if (towards && contact.mDistance < 0) {
-    if (r->mpParam && r->mpParam->mOneSided) {
+    if (r->mpParam && r->mpParam->mOptions[Param::OPTION_ONE_SIDED]) {
       f32 t = 0;
       getDistSqTriangleSegment(tri, {capsule.p0, capsule.p1}, &t);
       const KxVector3 p = nCollisionMath::pointAlong(capsule.p0, capsule.p1, t);

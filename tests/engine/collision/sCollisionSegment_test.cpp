@@ -171,7 +171,7 @@ TEST_F(SegmentTest, FacingAndTheFractionRange) {
 TEST_F(SegmentTest, AnInPlaneSegmentHitsAnEdgeOnlyWithEdgeHits) {
   regist(oneTriangle({0, 0, 0}, {0, 1, 0}));
   Param edge(0x7fffffff, 0x3fffffff);
-  edge.mEdgeHit = 1;
+  edge.mCallbackMode = 1;
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true), 0u);
   TriangleInfo hit;
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true, &hit, edge), 1u);

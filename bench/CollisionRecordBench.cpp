@@ -42,7 +42,7 @@ World& world() {
   for (u32 i = 0; i < triangles; ++i) {
     sCollision::SbcInfo from;
     from.mSbcIndex = handle;
-    from.mTriangleIndex = i;
+    from.mFaceIndex = i;
     sCollision::SbcInfo hit;
     if (!hit.setFromHandle(from)) std::abort();
     KxVector3 v[3];
@@ -54,9 +54,9 @@ World& world() {
   std::uniform_real_distribution<f32> coord(-100, 100);
   for (u32 i = 0; i < 64; ++i) {
     sCollision::Param p;
-    p.mProbeKind = sCollision::Param::PROBE_SEGMENT;
+    p.mShapeKind = sCollision::Param::PROBE_SEGMENT;
     const KxVector3 at{coord(rng), 120, coord(rng)};
-    p.mProbeSegment = {at, at - KxVector3{0, 240, 0}};
+    p.mSegment = {at, at - KxVector3{0, 240, 0}};
     w.probes.push_back(p);
   }
   return w;
@@ -82,7 +82,7 @@ void BM_PlainSegmentTriangleLoop(benchmark::State& state) {
   World& w = world();
   u32 i = 0, found = 0;
   for (auto _ : state) {
-    const KxLineSegment& s = w.probes[i++ % w.probes.size()].mProbeSegment;
+    const KxLineSegment& s = w.probes[i++ % w.probes.size()].mSegment;
     const KxVector3 d = s.p1 - s.p0;
     f32 best = 3.4028235e38f;
     for (size_t t = 0; t < w.vertices.size(); t += 4) {

@@ -80,12 +80,12 @@ template <bool Capsule, bool Listed, bool Probed = false>
 void BM_Sweep(benchmark::State& state) {
   World& w = world(int(state.range(0)));
   sCollision::Param param;
-  if (Probed) param.mProbeKind = sCollision::Param::PROBE_SEGMENT;
+  if (Probed) param.mShapeKind = sCollision::Param::PROBE_SEGMENT;
   size_t i = 0;
   u32 touched = 0;
   for (auto _ : state) {
     const Move& m = w.moves[i++ % w.moves.size()];
-    if (Probed) param.mProbeSegment = {m.start, m.start - KxVector3{0, 2, 0}};
+    if (Probed) param.mSegment = {m.start, m.start - KxVector3{0, 2, 0}};
     KxVector3 end = m.end;
     u32 result;
     if (Listed) {

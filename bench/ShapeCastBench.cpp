@@ -90,11 +90,11 @@ u32 bruteCast(World& w, const KxGeometry& shape, const Cast& cast, sCollision::T
     const SbcPart& p = res->getParts()[part];
     for (u32 i = 0; i < p.polygonNum; ++i) {
       const SbcPolygon& poly = res->getPolygons()[p.polygonFirst + i];
-      c.mPolygonIndex = i;
+      c.mTriangleIndex = i;
       c.mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
       for (u32 t = 0; t < 2; ++t) {
         if (poly.triangle[t] == SbcPolygon::kNoTriangle) break;
-        c.mTriangleIndex = poly.triangle[t];
+        c.mFaceIndex = poly.triangle[t];
         c.mpFace = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
         if (t == 0 && poly.triangle[1] != SbcPolygon::kNoTriangle && cb.testPolygon) {
           (sys.*cb.testPolygon)(&r, &c);

@@ -658,9 +658,9 @@ void sCollision::SbcObject::clearAll() {
 
 void sCollision::Param::copy(const Param& other) {
   *this = other;
-  mProbeSegment.p0.pad = 0;
-  mProbeSegment.p1.pad = 0;
-  mProbeMotion.pad = 0;
+  mSegment.p0.pad = 0;
+  mSegment.p1.pad = 0;
+  mSweep.pad = 0;
 }
 
 namespace {
@@ -727,9 +727,9 @@ bool sCollision::SbcInfo::setPart(u32 part) {
 void sCollision::SbcInfo::setHeightField(s32 index, s32 triangle, u32 cellX, u32 cellZ) {
   reset();
   mHeightFieldIndex = index;
-  mCellTriangle = triangle;
-  mCellX = cellX;
-  mCellZ = cellZ;
+  mCell[CELL_X] = cellX;
+  mCell[CELL_Z] = cellZ;
+  mCell[CELL_TRIANGLE] = u32(triangle);
   mTransformed = 0;
 }
 
@@ -737,7 +737,7 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   const SbcInfo from = source;  // the source may be this record
   reset();
   mpNode = from.mpNode;
-  mNodeGeometryIndex = from.mNodeGeometryIndex;
+  mGeometryItem = from.mGeometryItem;
   mpGeometry = from.mpGeometry;
   const Sbc* sbc = tableEntry(from.mSbcHandle);
   if (!sbc) return from.mSbcHandle == -1;
@@ -749,15 +749,13 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
   }
   mSbcHandle = mSbcIndex = from.mSbcHandle;
   mPartIndex = from.mPartIndex;
-  mPolygonIndex = from.mPolygonIndex;
   mTriangleIndex = from.mTriangleIndex;
+  mFaceIndex = from.mFaceIndex;
   mHeightFieldIndex = from.mHeightFieldIndex;
-  mCellX = from.mCellX;
-  mCellZ = from.mCellZ;
-  mCellTriangle = from.mCellTriangle;
-  mCell = from.mCell;
+  std::memcpy(mCell, from.mCell, sizeof(mCell));
+  mCellRecord = from.mCellRecord;
   const SbcPart& data = res->getParts()[from.mPartIndex];
-  const u64 triangle = u64(data.triangleFirst) + from.mTriangleIndex;
+  const u64 triangle = u64(data.triangleFirst) + from.mFaceIndex;
   if (triangle >= res->getTriangleNum() || data.vertexFirst >= res->getVertexNum()) {
     reset();
     return false;
@@ -777,7 +775,8 @@ bool sCollision::SbcInfo::setFromHandle(const SbcInfo& source) {
 u32 sCollision::SbcInfo::getAttribute() const {
   if (mHeightFieldIndex != -1) {
     const sCollision* system = sCollision::get();
-    return system ? system->mSbcHeightField.getTriangleAttribute(mHeightFieldIndex, mCellX, mCellZ, mCellTriangle)
+    return system ? system->mSbcHeightField.getTriangleAttribute(mHeightFieldIndex, mCell[CELL_X], mCell[CELL_Z],
+                                                                 s32(mCell[CELL_TRIANGLE]))
                   : 0x3fffffff;
   }
   if (mpAttribute) return mpAttribute->flags;
@@ -1407,7 +1406,8 @@ void sCollision::releaseHitList(HitList* list) {
 
 u32 sCollision::hitAttribute(const SbcInfo& hit) const {
   if (hit.mHeightFieldIndex != -1)
-    return mSbcHeightField.getTriangleAttribute(hit.mHeightFieldIndex, hit.mCellX, hit.mCellZ, hit.mCellTriangle);
+    return mSbcHeightField.getTriangleAttribute(hit.mHeightFieldIndex, hit.mCell[SbcInfo::CELL_X],
+                                                hit.mCell[SbcInfo::CELL_Z], s32(hit.mCell[SbcInfo::CELL_TRIANGLE]));
   return hit.getAttribute();
 }
 

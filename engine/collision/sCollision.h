@@ -441,33 +441,54 @@ class sCollision : public cSystem {
                                     bool stamps);
   class Param : public KxObject {
    public:
-    // Query flags.
+    // Target kinds in mTargetFlags.
     enum : u32 { QUERY_STATIC = 1, QUERY_MOVING = 2, QUERY_SBC = 4, QUERY_NODE = 8 };
     // Exclusion kinds.
-    enum : u32 { EXCLUDE_NONE = 0, EXCLUDE_SBC = 1, EXCLUDE_NODE = 2, EXCLUDE_SKIN = 3, EXCLUDE_HEIGHT_FIELD = 4 };
-    enum : u32 { PROBE_NONE = 0, PROBE_SEGMENT = 1, PROBE_SPHERE = 2 };
+    enum : s32 { EXCLUDE_NONE = 0, EXCLUDE_SBC = 1, EXCLUDE_NODE = 2, EXCLUDE_SKIN = 3, EXCLUDE_HEIGHT_FIELD = 4 };
+    enum : s32 { PROBE_NONE = 0, PROBE_SEGMENT = 1, PROBE_SPHERE = 2 };
+    // Positions in mOptions.
+    enum : u32 {
+      OPTION_PROBE_STEP = 0,
+      OPTION_PROBE_EDGE = 1,
+      OPTION_PROBE_WALL_LIMIT = 2,
+      OPTION_FLAT_FLOOR = 3,  // handed to the adjust-position record
+      OPTION_WALL_SLIDE = 4,
+      OPTION_WALL_ATTR = 5,
+      OPTION_PUSH_OUT = 6,
+      OPTION_ONE_SIDED = 7,
+      OPTION_GEOMETRY = 8,
+      OPTION_DEFORMABLE = 9,
+      OPTION_NEGATED = 10,  // carried only: no query here reads it
+      OPTION_GROUND_RECAST = 11,
+      OPTION_NUM = 12
+    };
     Param() = default;
-    Param(u32 typeMask, u32 attrFilter) : mTypeMask(typeMask), mAttrFilter(attrFilter) {}
-    Param(u32 typeMask, u32 groupMask, u32 passBudget) : mTypeMask(typeMask), mGroupMask(groupMask), mPassBudget(passBudget) {}
-    Param(u32 typeMask, u32 attrFilter, s32 passBudget, u32 groupMask, u32 mode, bool flatFloor)
-        : mTypeMask(typeMask), mGroupMask(groupMask), mAttrFilter(attrFilter), mType(mode),
-          mPassBudget(u32(passBudget)), mFlatFloor(flatFloor ? 1 : 0) {}
+    Param(u32 typeMask, u32 attributeMask) : mTypeMask(typeMask), mAttributeMask(attributeMask) {}
+    Param(u32 typeMask, u32 groupMask, u32 maxIteration)
+        : mTypeMask(typeMask), mGroupMask(groupMask), mMaxIteration(s32(maxIteration)) {}
+    Param(u32 typeMask, u32 attributeMask, s32 maxIteration, u32 groupMask, u32 mode, bool flatFloor)
+        : mTypeMask(typeMask), mGroupMask(groupMask), mAttributeMask(attributeMask), mSurfaceMode(mode),
+          mMaxIteration(maxIteration) {
+      mOptions[OPTION_FLAT_FLOOR] = flatFloor ? 1 : 0;
+    }
     // The probe vectors' fourth components stay 0 whatever the source holds.
     void copy(const Param& other);
     // The query's default: the touch pick and the ground fit pass it.
     static const Param& getDefault();
 
-    u32 getSurfaceMode() const { return mType & 0xFFFF; }
+    u32 getSurfaceMode() const { return mSurfaceMode & 0xFFFF; }
     // With keepBit31 the old word's bit 31 stays.
-    void setSurfaceMode(u32 value, bool keepBit31) { mType = keepBit31 ? value | (mType & 0x80000000) : value; }
+    void setSurfaceMode(u32 value, bool keepBit31) {
+      mSurfaceMode = keepBit31 ? value | (mSurfaceMode & 0x80000000) : value;
+    }
     void setType(u32 type, bool keepBit31 = false) { setSurfaceMode(type, keepBit31); }
-    bool hasProbeSegment() const { return mProbeKind == PROBE_SEGMENT; }
-    bool hasProbeSphere() const { return mProbeKind == PROBE_SPHERE; }
+    bool hasProbeSegment() const { return mShapeKind == PROBE_SEGMENT; }
+    bool hasProbeSphere() const { return mShapeKind == PROBE_SPHERE; }
     bool isSegmentProbe() const { return hasProbeSegment(); }
     bool isSphereProbe() const { return hasProbeSphere(); }
-    const KxLineSegment& getSegment() const { return mProbeSegment; }
-    const KxSphere& getSphere() const { return mProbeSphere; }
-    const KxVector3& getSweep() const { return mProbeMotion; }
+    const KxLineSegment& getSegment() const { return mSegment; }
+    const KxSphere& getSphere() const { return mSphere; }
+    const KxVector3& getSweep() const { return mSweep; }
     // Hit callbacks are members of the owner's class (a virtual one resolves
     // through the owner); cast with static_cast<HitCallback>(&Owner::fn).
     using HitCallback = void (KxObject::*)(SbcInfo* hit, void* data);
@@ -481,54 +502,48 @@ class sCollision : public cSystem {
         (mpCallbackOwner->*mHitCallbackEx)(info, hit, mpCallbackData);
     }
     void setTriangleFilter(void* object, TriangleFilterFn fn, void* user) {
-      mpTriangleFilterObject = object;
+      mpFilterOwner = object;
       mTriangleFilter = fn;
-      mpTriangleFilterUser = user;
+      mpFilterData = user;
     }
     bool hasTriangleFilter() const { return mTriangleFilter != nullptr; }
 
     u32 mTypeMask = 0x7fffffff;
     u32 mGroupMask = 1;
-    u32 mAttrFilter = 0x3fffffff;
-    const void* mpExcludeOwner = nullptr;
-    u32 mQueryFlags = 15;
+    u32 mAttributeMask = 0x3fffffff;
+    const void* mpIgnoreOwner = nullptr;
+    u32 mTargetFlags = 15;
     // The hit callback: the first form, else the second; user word last.
     KxObject* mpCallbackOwner = nullptr;
     HitCallback mHitCallback = nullptr;
     HitCallbackEx mHitCallbackEx = nullptr;
     void* mpCallbackData = nullptr;
-    void* mpTriangleFilterObject = nullptr;
+    void* mpFilterOwner = nullptr;
     TriangleFilterFn mTriangleFilter = nullptr;
-    void* mpTriangleFilterUser = nullptr;
-    u32 mExcludeKind = EXCLUDE_NONE;
+    void* mpFilterData = nullptr;
+    s32 mExcludeKind = EXCLUDE_NONE;
     const void* mpExclude = nullptr;
     const void* mpExcludePart = nullptr;
-    u8 mEdgeHit = 0;
-    u32 mProbeKind = PROBE_NONE;
-    KxLineSegment mProbeSegment;
-    KxAABB mProbeSegmentBox;
-    KxSphere mProbeSphere;
-    KxVector3 mProbeMotion;
-    u8 mUseNodes = 1;
-    u8 mUseSkinMeshes = 1;
-    // Read by the sweeps.
-    u32 mType = 0;  // the surface mode in bits 0-15
-    u32 mPassBudget = 10;  // the most slide steps of a move; 0 no limit
-    u32 mOverlapRetry = 3;
-    f32 mMargin = 0.1f;
+    // Non-zero: a segment parallel to a triangle hits near its edges.
+    u8 mCallbackMode = 0;
+    // Bits 0-15 the sweep's surface mode; bits 28-31 its move options.
+    u32 mSurfaceMode = 0;
+    s32 mMaxIteration = 10;  // the most slide steps of a move; 0 no limit
+    s32 mMaxRetry = 3;
+    f32 mSkinWidth = 0.1f;
+    f32 mGlideCos = 0;
+    f32 mSpare = 0;
     f32 mUnused0 = 0.001f, mUnused1 = 5.0f;
     f32 mReturnCos = 0.1f;
     f32 mReturnDistanceSq = 0.25f;
-    f32 mGlideCos = 0;
-    u8 mProbeStep = 0;
-    u8 mProbeEdge = 0;
-    u8 mProbeWallLimit = 0;
-    u8 mFlatFloor = 1;  // handed to the adjust-position record
-    u8 mWallSlide = 0;
-    u8 mWallAttr = 0;
-    u8 mPushOut = 0;
-    u8 mOneSided = 1;
-    u8 mGroundRecast = 1;
+    s32 mShapeKind = PROBE_NONE;
+    // The probe segment, start p0 and end p1: one object, as the query record
+    // points at it.
+    KxLineSegment mSegment;
+    KxAABB mProbeSegmentBox;
+    KxSphere mSphere;
+    KxVector3 mSweep;
+    u8 mOptions[OPTION_NUM] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1};
   };
   // Names the hit primitive: a table entry's triangle, a deformable mesh's
   // triangle, a node geometry or a height-field cell.
@@ -558,26 +573,33 @@ class sCollision : public cSystem {
     bool isSkinned() const { return mMeshValid != 0; }
     bool isMesh() const { return mSbcIndex >= 0 && !mpNode && !mMeshValid && mHeightFieldIndex == -1; }
 
+    // Positions in mCell; a cell's triangle is CELL_BOTH while a walk offers
+    // the whole cell.
+    enum : u32 { CELL_X = 0, CELL_Z = 1, CELL_TRIANGLE = 2 };
+    static constexpr u32 CELL_BOTH = 0xffffffff;
+
     // The hit entry's handle, -1 off the table; every fill sets the index equal to it.
     s32 mSbcHandle = -1;
     s32 mSbcIndex = -1;
     u32 mPartIndex = 0;
-    u32 mPolygonIndex = 0;
+    // The polygon within the part (a polygon holds one or two faces).
     u32 mTriangleIndex = 0;
-    // The triangle within the sub-list of a deformable mesh's part.
+    // The face within the part's face list; for a deformable mesh the
+    // triangle within its part's sub-list (mTriangleIndex then holds the
+    // mesh's own triangle number).
     u32 mFaceIndex = 0;
-    Node* mpNode = nullptr;
-    u32 mNodeGeometryIndex = 0;
-    s32 mHeightFieldIndex = -1;
-    u32 mCellX = 0, mCellZ = 0;
-    s32 mCellTriangle = 0;
-    // The height-field cell itself; a grid cell may list several.
-    u32 mCell = 0;
     // The geometry collision unit that was hit.
     const uScrollCollisionGeometry* mpGeometry = nullptr;
+    s32 mHeightFieldIndex = -1;
+    u32 mCell[3] = {0, 0, 0};
     const uDynamicSbc* mpMesh = nullptr;
     u16 mMeshSubIndex = 0;
     u8 mMeshValid = 0;
+    // Kept beside the named fields: the node walk takes any node, not only a
+    // geometry unit's, and the candidate list records it.
+    Node* mpNode = nullptr;
+    // The height field's cell record; one grid cell may list several.
+    u32 mCellRecord = 0;
   };
   // Adds the pointers into the mesh data and the transforms. The pointers are
   // the entry's (or part's) mesh data and matrices, never copies: a record

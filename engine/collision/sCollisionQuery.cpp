@@ -86,13 +86,13 @@ u32 sCollision::traverseAll(const KxGeometry* shape, TraverseParam* p) {
   const SlotLock lock{p->mSlot};
   const Param& q = *p->mpParam;
   u32 result = 0;
-  if (q.mQueryFlags & Param::QUERY_SBC) {
-    if (q.mQueryFlags & Param::QUERY_MOVING) result |= traverseSbcWhole(p);
+  if (q.mTargetFlags & Param::QUERY_SBC) {
+    if (q.mTargetFlags & Param::QUERY_MOVING) result |= traverseSbcWhole(p);
     result |= traverseSbcObjects(p);
     result |= traverseSbcParts(p);
   }
-  if ((q.mQueryFlags & Param::QUERY_NODE) && q.mUseNodes) result |= traverseNodes(p);
-  if (q.mUseSkinMeshes) result |= traverseSkinMeshes(p);
+  if ((q.mTargetFlags & Param::QUERY_NODE) && q.mOptions[Param::OPTION_GEOMETRY]) result |= traverseNodes(p);
+  if (q.mOptions[Param::OPTION_DEFORMABLE]) result |= traverseSkinMeshes(p);
   result |= traverseHeightFields(p);
   return result;
 }
@@ -147,9 +147,9 @@ bool sCollision::leafGeometryNode(const KxGeometry* shape, void* object, void* a
   if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return false;
   const uScrollCollisionGeometry* unit = info->mpUnit;
   const Param& q = *p->mpParam;
-  if (!(q.mQueryFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   if (!unit->isFilterHit(q.mTypeMask, q.mGroupMask)) return false;
-  if (q.mpExcludeOwner && unit->getOwner() == q.mpExcludeOwner) return false;
+  if (q.mpIgnoreOwner && unit->getOwner() == q.mpIgnoreOwner) return false;
   Node* node = unit->getNode();
   if (!node) return false;
   const u32 r = (this->*p->callback().testNodeGeometry)(shape, p, node);
@@ -171,7 +171,7 @@ u32 sCollision::traverseSkinMeshes(TraverseParam* p) {
 bool sCollision::passSkinMesh(const uDynamicSbc* unit, const Param& q) const {
   if (!unit || !unit->isQueryable() || !unit->getStaticData() || !unit->getSkinPositions()) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SKIN && q.mpExclude == unit) return false;
-  if (q.mpExcludeOwner && q.mpExcludeOwner == unit->getOwner()) return false;
+  if (q.mpIgnoreOwner && q.mpIgnoreOwner == unit->getOwner()) return false;
   return (q.mTypeMask & unit->getSbcType()) != 0 && (q.mGroupMask & unit->getSbcGroup()) != 0;
 }
 
@@ -228,7 +228,7 @@ s32 sCollision::onSkinTriangle(void* arg, u32 leaf, void*) {
   const TraverseCallback& cb = p->callback();
   if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
   // A skinned triangle carries no attribute record: it counts as a hit without one.
-  if (!checkAttribute(p->mpParam->mAttrFilter, nullptr)) return 0;
+  if (!checkAttribute(p->mpParam->mAttributeMask, nullptr)) return 0;
   if (!askTriangleFilter(p, *c, nullptr)) return 0;
   return cb.testTriangle ? s32((this->*cb.testTriangle)(p->mpInfo, c)) : 0;
 }
@@ -266,8 +266,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
     if (!geometry || !element->isActive()) continue;
     const auto* expansion = kxCast<nCollision::cGeometryExpansion>(element);
     const u32 attribute = expansion ? expansion->Attribute : node->Attribute;
-    if (!checkAttribute(q.mAttrFilter, &attribute)) continue;
-    candidate.mNodeGeometryIndex = i;
+    if (!checkAttribute(q.mAttributeMask, &attribute)) continue;
     candidate.mGeometryItem = i;
     candidate.mpAttribute = nullptr;
     if (!askTriangleFilter(p, candidate, nullptr)) continue;
@@ -283,7 +282,7 @@ u32 sCollision::traverseNodeGeometries(Node* node, TraverseParam* p, NodeGeometr
 bool sCollision::passSbc(const Sbc* sbc, const Param& q) const {
   if (!sbc || !sbc->mActive || !sbc->mpResource) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SBC && q.mpExclude == sbc) return false;
-  if (sbc->mpOwner && sbc->mpOwner == q.mpExcludeOwner) return false;
+  if (sbc->mpOwner && sbc->mpOwner == q.mpIgnoreOwner) return false;
   return (q.mTypeMask & sbc->mFilter.mScrType) != 0 && (q.mGroupMask & sbc->mFilter.getScrGroup()) != 0;
 }
 
@@ -350,7 +349,7 @@ bool sCollision::leafSbcObject(const KxGeometry*, void* object, void* arg) {
   Sbc* sbc = static_cast<Sbc*>(object);
   const Param& q = *p->mpParam;
   if (!passSbc(sbc, q)) return false;
-  if (!(q.mQueryFlags & (sbc->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (sbc->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   SbcInfo candidate;
   setCandidateSbc(&candidate, sbc, nullptr, p->mSlot);
   KxGeomLineSegment segment;
@@ -372,7 +371,7 @@ bool sCollision::leafSbcPart(const KxGeometry* shape, void* object, void* arg) {
   Sbc* sbc = part ? part->mpSbc : nullptr;
   const Param& q = *p->mpParam;
   if (!sbc || !meshShapeType(shape->getType()) || !passSbc(sbc, q)) return false;
-  if (!(q.mQueryFlags & (part->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
+  if (!(q.mTargetFlags & (part->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
   if (q.mExcludeKind == Param::EXCLUDE_SBC && q.mpExcludePart == part) return false;
   if (!part->mActive || part->mIndex >= sbc->mpResource->getPartNum()) return false;
   SbcInfo candidate;
@@ -430,7 +429,7 @@ s32 sCollision::onPolygon(void* arg, u32 polygon, const GridStamp* stamp) {
   const rCollision* res = p->mpSbc ? p->mpSbc->mpResource : nullptr;
   if (!c || !res || !c->mpPartData || polygon >= c->mpPartData->polygonNum) return 0;
   const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
-  c->mPolygonIndex = polygon;
+  c->mTriangleIndex = polygon;
   c->mpVertices = res->getVertices() + c->mpPartData->vertexFirst;
   c->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   if (!checkPolygon(p, polygon, stamp)) return 0;
@@ -441,10 +440,11 @@ bool sCollision::checkPolygon(TraverseParam* p, u32 polygon, const GridStamp* st
   const SbcInfo* c = p->mpCandidate;
   const rCollision* res = p->mpSbc->mpResource;
   const u32* attr = c->mpAttribute ? &c->mpAttribute->flags : nullptr;
-  if (res->getHeader().partKind != 2 || !c->mpPartData->pGridBoxes) return checkAttribute(p->mpParam->mAttrFilter, attr);
+  if (res->getHeader().partKind != 2 || !c->mpPartData->pGridBoxes)
+    return checkAttribute(p->mpParam->mAttributeMask, attr);
   GridItemBox& box = c->mpPartData->pGridBoxes[polygon];
   if (stamp && box.stampOf(stamp->slot, stamp->level) == stamp->stamp) return false;
-  if (!checkAttribute(p->mpParam->mAttrFilter, attr)) return false;
+  if (!checkAttribute(p->mpParam->mAttributeMask, attr)) return false;
   if (stamp) box.stampOf(stamp->slot, stamp->level) = stamp->stamp;
   if (!c->mTransformed) {
     if (p->mSubstitute && p->mpSubstituteLocal) return p->mpSubstituteLocal->isHit(box.box());
@@ -455,7 +455,7 @@ bool sCollision::checkPolygon(TraverseParam* p, u32 polygon, const GridStamp* st
 
 bool sCollision::askTriangleFilter(const TraverseParam* p, const SbcInfo& c, const GridStamp* stamp) const {
   const Param& q = *p->mpParam;
-  return !q.mTriangleFilter || q.mTriangleFilter(q.mpTriangleFilterObject, c, q.mpTriangleFilterUser, stamp, false);
+  return !q.mTriangleFilter || q.mTriangleFilter(q.mpFilterOwner, c, q.mpFilterData, stamp, false);
 }
 
 u32 sCollision::dispatchPolygon(TraverseParam* p, u32 polygon) {
@@ -464,7 +464,7 @@ u32 sCollision::dispatchPolygon(TraverseParam* p, u32 polygon) {
   const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + polygon];
   const TraverseCallback& cb = p->callback();
   auto setTriangle = [&](u32 t) {
-    c->mTriangleIndex = poly.triangle[t];
+    c->mFaceIndex = poly.triangle[t];
     c->mpFace = &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[t]];
   };
   auto testTriangle = [&](u32 t) -> u32 {
@@ -519,10 +519,10 @@ u32 sCollision::traverseHeightFields(TraverseParam* p) {
 s32 sCollision::onHeightFieldCell(u32 x, u32 z, u32 cell, void* arg, const GridStamp* stamp) {
   auto* p = static_cast<TraverseParam*>(arg);
   SbcInfo* c = p->mpCandidate;
-  c->mCellX = x;
-  c->mCellZ = z;
-  c->mCell = cell;
-  c->mCellTriangle = -1;
+  c->mCell[SbcInfo::CELL_X] = x;
+  c->mCell[SbcInfo::CELL_Z] = z;
+  c->mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
+  c->mCellRecord = cell;
   if (const BeginFn fn = p->callback().beginWorld) (this->*fn)(nullptr, c, p->mpInfo);
   return s32(testHeightFieldCell(p, stamp));
 }
@@ -531,21 +531,21 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
   SbcInfo* c = p->mpCandidate;
   const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c->mHeightFieldIndex);
   const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
-  if (!field || c->mCell >= field->getCellNum()) return 0;
-  const SbchCell& cell = field->getCells()[c->mCell];
+  if (!field || c->mCellRecord >= field->getCellNum()) return 0;
+  const SbchCell& cell = field->getCells()[c->mCellRecord];
   const TraverseCallback& cb = p->callback();
   const bool filter = p->mpParam->hasTriangleFilter();
   auto attrPasses = [&](u32 t) {
     const u32 index = t ? cell.attr1 : cell.attr0;
     const SbcAttribute* a = index < field->getAttributeNum() ? &field->getAttributes()[index] : nullptr;
-    return checkAttribute(p->mpParam->mAttrFilter, a ? &a->flags : nullptr);
+    return checkAttribute(p->mpParam->mAttributeMask, a ? &a->flags : nullptr);
   };
   auto askFilter = [&](s32 t) {
-    c->mCellTriangle = t;
+    c->mCell[SbcInfo::CELL_TRIANGLE] = u32(t);
     return askTriangleFilter(p, *c, stamp);
   };
   auto testTriangle = [&](s32 t) -> u32 {
-    c->mCellTriangle = t;
+    c->mCell[SbcInfo::CELL_TRIANGLE] = u32(t);
     return cb.testTriangle ? (this->*cb.testTriangle)(p->mpInfo, c) : 0;
   };
   const bool present[2] = {cell.present0 != 0, cell.present1 != 0};
@@ -560,7 +560,7 @@ u32 sCollision::testHeightFieldCell(TraverseParam* p, const GridStamp* stamp) {
     }
     const bool pass[2] = {present[0] && askFilter(0), present[1] && askFilter(1)};
     if (pass[0] && pass[1] && cb.testCell) {
-      c->mCellTriangle = -1;
+      c->mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
       return (this->*cb.testCell)(p->mpInfo, c);
     }
     for (s32 t = 0; t < 2; ++t)
@@ -581,10 +581,10 @@ bool sCollision::setCandidate(const HitRecord& r, SbcInfo* out, u32 slot) const 
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
     if (!field || r.mCell >= field->getCellNum() || r.mCellTriangle < -1 || r.mCellTriangle > 1) return false;
     out->mHeightFieldIndex = r.mHeightFieldIndex;
-    out->mCellX = r.mCellX;
-    out->mCellZ = r.mCellZ;
-    out->mCell = r.mCell;
-    out->mCellTriangle = r.mCellTriangle;
+    out->mCell[SbcInfo::CELL_X] = r.mCellX;
+    out->mCell[SbcInfo::CELL_Z] = r.mCellZ;
+    out->mCell[SbcInfo::CELL_TRIANGLE] = u32(r.mCellTriangle);
+    out->mCellRecord = r.mCell;
     return true;
   }
   if (r.mKind != 0) return false;
@@ -600,8 +600,8 @@ bool sCollision::setCandidate(const HitRecord& r, SbcInfo* out, u32 slot) const 
   if (part.triangleFirst + r.mTriangleIndex >= res->getTriangleNum()) return false;
   setCandidateSbc(out, sbc, sbc->getParts(r.mPartIndex), slot);
   setCandidatePart(out, sbc, r.mPartIndex);
-  out->mPolygonIndex = r.mPolygonIndex;
-  out->mTriangleIndex = r.mTriangleIndex;
+  out->mTriangleIndex = r.mPolygonIndex;
+  out->mFaceIndex = r.mTriangleIndex;
   out->mpFace = &res->getTriangles()[part.triangleFirst + r.mTriangleIndex];
   out->mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
   return true;
@@ -613,16 +613,17 @@ sCollision::HitRecord recordOf(const sCollision::SbcInfo& c) {
   sCollision::HitRecord r{};
   r.mSbcIndex = c.mSbcIndex;
   r.mPartIndex = c.mPartIndex;
-  r.mPolygonIndex = c.mPolygonIndex;
-  r.mTriangleIndex = c.mTriangleIndex;
-  r.mpNode = c.mpNode;
-  r.mNodeGeometryIndex = c.mNodeGeometryIndex;
-  r.mHeightFieldIndex = c.mHeightFieldIndex;
-  r.mCellX = c.mCellX;
-  r.mCellZ = c.mCellZ;
-  r.mCellTriangle = c.mCellTriangle;
-  r.mCell = c.mCell;
   r.mKind = c.mpNode ? 1 : c.mHeightFieldIndex != -1 ? 2 : c.mMeshValid ? 3 : 0;
+  // A deformable mesh's own triangle number goes in the list's triangle field.
+  r.mPolygonIndex = r.mKind == 3 ? 0 : c.mTriangleIndex;
+  r.mTriangleIndex = r.mKind == 3 ? c.mTriangleIndex : c.mFaceIndex;
+  r.mpNode = c.mpNode;
+  r.mNodeGeometryIndex = c.mGeometryItem;
+  r.mHeightFieldIndex = c.mHeightFieldIndex;
+  r.mCellX = c.mCell[sCollision::SbcInfo::CELL_X];
+  r.mCellZ = c.mCell[sCollision::SbcInfo::CELL_Z];
+  r.mCellTriangle = s32(c.mCell[sCollision::SbcInfo::CELL_TRIANGLE]);
+  r.mCell = c.mCellRecord;
   return r;
 }
 
@@ -641,7 +642,7 @@ u32 sCollision::retestRecord(TraverseParam* p, const HitRecord& r, const HitReco
     if (!entry->mActive || !(q.mTypeMask & entry->mFilter.mScrType) || !(q.mGroupMask & entry->mFilter.getScrGroup()))
       return 0;
     if (q.mExcludeKind == Param::EXCLUDE_HEIGHT_FIELD && q.mpExclude == entry) return 0;
-    candidate.mCellTriangle = -1;
+    candidate.mCell[SbcInfo::CELL_TRIANGLE] = SbcInfo::CELL_BOTH;
     p->mpCandidate = &candidate;
     if (const BeginFn fn = p->callback().beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
     const u32 result = testHeightFieldCell(p, nullptr);
@@ -742,7 +743,8 @@ u32 sCollision::retestSkinHint(TraverseParam* p, const SbcInfo& hint) {
   const TraverseCallback& cb = p->callback();
   if (const BeginFn fn = cb.beginWorld) (this->*fn)(nullptr, &candidate, p->mpInfo);
   u32 result = 0;
-  if (checkAttribute(p->mpParam->mAttrFilter, nullptr) && askTriangleFilter(p, candidate, nullptr) && cb.testTriangle)
+  if (checkAttribute(p->mpParam->mAttributeMask, nullptr) && askTriangleFilter(p, candidate, nullptr) &&
+      cb.testTriangle)
     result = (this->*cb.testTriangle)(p->mpInfo, &candidate);
   p->mpCandidate = nullptr;
   return result;
@@ -835,7 +837,7 @@ u32 sCollision::collectGeometry(TraverseParam* p, const KxGeometry* geometry, u3
   info->mpWorldShape->getAABB(&world);
   geometry->getAABB(&own);
   if (!overlaps(world, own)) return 0;
-  p->mpCandidate->mNodeGeometryIndex = index;
+  p->mpCandidate->mGeometryItem = index;
   return appendRecord(info, *p->mpCandidate, false) ? 1 : 0;
 }
 
@@ -1012,8 +1014,8 @@ bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const K
   if (!c || !c->mpPartData || !c->mpVertices || !c->isMesh()) return false;
   const Sbc* sbc = getSbc(c->mSbcIndex);
   const rCollision* res = sbc ? sbc->mpResource : nullptr;
-  if (!res || c->mPolygonIndex >= c->mpPartData->polygonNum) return false;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  if (!res || c->mTriangleIndex >= c->mpPartData->polygonNum) return false;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mTriangleIndex];
   const SbcTriangle* tris[2] = {&res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[0]],
                                 poly.triangle[1] == SbcPolygon::kNoTriangle
                                     ? nullptr
@@ -1024,7 +1026,7 @@ bool sCollision::sweepSpherePolygon(SbcInfo* c, const KxVector3& offset, const K
   };
   auto triangleOf = [&](u32 t) { return KxTriangle{vertex(tris[t], 0), vertex(tris[t], 1), vertex(tris[t], 2)}; };
   auto choose = [&](u32 t) {
-    c->mTriangleIndex = poly.triangle[t];
+    c->mFaceIndex = poly.triangle[t];
     c->mpFace = tris[t];
   };
   const KxVector3 n{tris[0]->normal[0], tris[0]->normal[1], tris[0]->normal[2]};
@@ -1214,9 +1216,9 @@ KxVector3 sCollision::getCandidateNormal(const SbcInfo& c) const {
   if (c.mHeightFieldIndex != -1) {
     const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c.mHeightFieldIndex);
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
-    if (!field || c.mCell >= field->getCellNum()) return {};
-    const SbchCell& cell = field->getCells()[c.mCell];
-    return c.mCellTriangle == 1 ? cell.normal1 : cell.normal0;
+    if (!field || c.mCellRecord >= field->getCellNum()) return {};
+    const SbchCell& cell = field->getCells()[c.mCellRecord];
+    return c.mCell[SbcInfo::CELL_TRIANGLE] == 1 ? cell.normal1 : cell.normal0;
   }
   if (c.isSkinned()) {
     KxVector3 v[3];
@@ -1234,7 +1236,8 @@ bool sCollision::getCandidateVertices(const SbcInfo& c, KxVector3* out) const {
     const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c.mHeightFieldIndex);
     const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
     rCollisionHeightField::Triangle t;
-    if (!field || c.mCellTriangle < 0 || !field->getCellTriangle(c.mCell, u32(c.mCellTriangle), &t)) return false;
+    const u32 triangle = c.mCell[SbcInfo::CELL_TRIANGLE];
+    if (!field || s32(triangle) < 0 || !field->getCellTriangle(c.mCellRecord, triangle, &t)) return false;
     for (u32 i = 0; i < 3; ++i) out[i] = t.v[i];
     return true;
   }

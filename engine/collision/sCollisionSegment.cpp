@@ -100,7 +100,7 @@ void sCollision::setSegmentCallbacks(TraverseParam* walk, const Param& param, bo
   TraverseCallback& cb = walk->mCallback[0];
   walk->mCallbackIndex = 0;
   cb.testPolygon = bothSides ? &sCollision::testSegmentQuad : &sCollision::testSegmentQuadFront;
-  if (param.mEdgeHit)
+  if (param.mCallbackMode)
     cb.testTriangle = bothSides ? &sCollision::testSegmentTriangleEdge : &sCollision::testSegmentTriangleEdgeFront;
   else
     cb.testTriangle = bothSides ? &sCollision::testSegmentTriangle : &sCollision::testSegmentTriangleFront;
@@ -214,7 +214,7 @@ u32 quadTest(sCollision* system, sCollision::ScrCollisionInfo* base, sCollision:
   auto* info = static_cast<Info*>(base);
   const rCollision* res = system->getSbcResource(c->mSbcIndex);
   if (!res || !c->mpPartData || !c->mpFace || !c->mpVertices) return 0;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mTriangleIndex];
   const KxVector3 n = normalOf(c->mpFace->normal);
   const KxVector3& dir = *info->mpDir;
   const KxVector3& D = *info->mpVector;
@@ -241,7 +241,7 @@ u32 quadTest(sCollision* system, sCollision::ScrCollisionInfo* base, sCollision:
   if (insideCorners(q0, q1, q2, P)) hit = 0;
   else if (two && insideCorners(q0, q1, q3, P)) hit = 1;
   else return 0;
-  c->mTriangleIndex = poly.triangle[hit];
+  c->mFaceIndex = poly.triangle[hit];
   c->mpFace = &tris[poly.triangle[hit]];
   recordPlane(info, *c, P, n, v0, t);
   return 1;
@@ -332,7 +332,7 @@ u32 sCollision::testSegmentGeometry(TraverseParam* param, const KxGeometry* geom
   const bool nearer = info->mBestFraction > t || (info->mBestFraction <= 0 && info->mSecondBest > contact.mDistance);
   if (!nearer) return 0;
   SbcInfo* c = param->mpCandidate;
-  c->mNodeGeometryIndex = index;
+  c->mGeometryItem = index;
   const KxVector3 normal = -contact.mNormal;
   record(info, *c, contact.mPos, normal, t);
   info->mReverseDir = normal;
@@ -349,8 +349,8 @@ u32 sCollision::testSegmentCell(ScrCollisionInfo* base, SbcInfo* c) {
   const cSbcHeightField::cHeightField* entry = mSbcHeightField.get(c->mHeightFieldIndex);
   const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
   rCollisionHeightField::CellGeometry g;
-  if (!field || c->mCell >= field->getCellNum() || !field->getCellGeometry(c->mCell, &g)) return 0;
-  const SbchCell& cell = field->getCells()[c->mCell];
+  if (!field || c->mCellRecord >= field->getCellNum() || !field->getCellGeometry(c->mCellRecord, &g)) return 0;
+  const SbchCell& cell = field->getCells()[c->mCellRecord];
   const KxVector3& dir = *info->mpDir;
   const KxLineSegment& seg = info->mSegment.mLineSegment;
   KxVector3 n{0, 1.0f, 0};
@@ -376,7 +376,7 @@ u32 sCollision::testSegmentCell(ScrCollisionInfo* base, SbcInfo* c) {
   const f32 t = length > 0 ? r / length : 0.0f;
   if (t > info->mBestFraction) return 0;
   const rCollisionHeightField::Triangle& first = g.triangle[0];
-  c->mCellTriangle = insideCorners(first.v[0], first.v[1], first.v[2], P) ? 0 : 1;
+  c->mCell[SbcInfo::CELL_TRIANGLE] = insideCorners(first.v[0], first.v[1], first.v[2], P) ? 0 : 1;
   recordPlane(info, *c, P, n, g.p00, t);
   return 1;
 }

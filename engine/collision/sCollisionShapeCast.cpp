@@ -75,7 +75,7 @@ void keep(CastRecord* r, const sCollision::SbcInfo& c, const KxGeomContact& cont
 // one in front replaces one kept from behind, else the deeper one wins.
 u32 keepOverlap(CastRecord* r, const sCollision::SbcInfo& c, KxGeomContact contact, const KxVector3& n,
                 const KxVector3& v0, f32 s, u8 edge) {
-  if (r->mpParam && r->mpParam->mOneSided && s < 0) return 0;
+  if (r->mpParam && r->mpParam->mOptions[sCollision::Param::OPTION_ONE_SIDED] && s < 0) return 0;
   if (!((s > 0 && r->mBehind) || contact.mDistance < r->mBestOverlap)) return 0;
   contact.mTravel = 0;
   contact.mDistance -= 0.001f;
@@ -156,8 +156,8 @@ u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
   const Sbc* sbc = c && c->mpPartData ? getSbc(c->mSbcIndex) : nullptr;
   const rCollision* res = sbc ? sbc->mpResource : nullptr;
-  if (!res || c->mPolygonIndex >= c->mpPartData->polygonNum) return 0;
-  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mPolygonIndex];
+  if (!res || c->mTriangleIndex >= c->mpPartData->polygonNum) return 0;
+  const SbcPolygon& poly = res->getPolygons()[c->mpPartData->polygonFirst + c->mTriangleIndex];
   auto triangle = [&](u32 t) { return &res->getTriangles()[c->mpPartData->triangleFirst + poly.triangle[t]]; };
   // A quad with a triangle marked degenerate has no one plane: its triangles
   // go one at a time, and the marked one is skipped there.
@@ -165,7 +165,7 @@ u32 sCollision::testCastSpherePolygon(ScrCollisionInfo* base, SbcInfo* c) {
     u32 result = 0;
     for (u32 t = 0; t < 2; ++t) {
       if (poly.triangle[t] == SbcPolygon::kNoTriangle) continue;
-      c->mTriangleIndex = poly.triangle[t];
+      c->mFaceIndex = poly.triangle[t];
       c->mpFace = triangle(t);
       result |= testCastSphereTriangle(base, c);
     }
@@ -232,7 +232,7 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   const KxVector3 k = n + contact.mNormal;
   const u8 edge = k.dot(k) >= 1.1920929e-7f ? 1 : 0;
   if (towards && contact.mDistance < 0) {
-    if (r->mpParam && r->mpParam->mOneSided) {
+    if (r->mpParam && r->mpParam->mOptions[Param::OPTION_ONE_SIDED]) {
       f32 t = 0;
       getDistSqTriangleSegment(tri, {capsule.p0, capsule.p1}, &t);
       const KxVector3 p = nCollisionMath::pointAlong(capsule.p0, capsule.p1, t);
@@ -272,8 +272,8 @@ struct CellShape {
 bool getCellShape(const sCollision::cSbcHeightField& fields, const sCollision::SbcInfo& c, CellShape* out) {
   const sCollision::cSbcHeightField::cHeightField* entry = fields.get(c.mHeightFieldIndex);
   const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
-  if (!field || c.mCell >= field->getCellNum() || !field->getCellGeometry(c.mCell, &out->g)) return false;
-  const SbchCell& cell = field->getCells()[c.mCell];
+  if (!field || c.mCellRecord >= field->getCellNum() || !field->getCellGeometry(c.mCellRecord, &out->g)) return false;
+  const SbchCell& cell = field->getCells()[c.mCellRecord];
   if (!cell.planar) return false;
   const rCollisionHeightField::CellGeometry& g = out->g;
   out->flat = cell.flat != 0;
@@ -314,10 +314,9 @@ u32 keepCell(CastRecord* r, sCollision::SbcInfo* c, const CellShape& s, KxGeomCo
   const f32 t = lengthSq < kStillSq ? 0.0f : contact.mTravel / std::sqrt(lengthSq);
   if (!(t <= r->mBestTime)) return 0;
   const rCollisionHeightField::Triangle& first = s.g.triangle[0];
-  c->mCellTriangle = getTriangleBarycentric({first.v[0], first.v[1], first.v[2]}, contact.mPos, nullptr, nullptr,
-                                            nullptr) == 0
-                         ? 0
-                         : 1;
+  const bool inFirst =
+      getTriangleBarycentric({first.v[0], first.v[1], first.v[2]}, contact.mPos, nullptr, nullptr, nullptr) == 0;
+  c->mCell[sCollision::SbcInfo::CELL_TRIANGLE] = inFirst ? 0 : 1;
   keep(r, *c, contact, s.n, s.g.p00, t, code != 0 ? 1 : 0);
   return 1;
 }
@@ -379,7 +378,7 @@ u32 sCollision::testCastNodeGeometry(TraverseParam* param, const KxGeometry* geo
   }
   if (!isNearerContact(r->mBestTime, r->mBestOverlap, t, contact.mDistance)) return 0;
   SbcInfo* c = param->mpCandidate;
-  c->mNodeGeometryIndex = index;
+  c->mGeometryItem = index;
   const KxVector3 n = -contact.mNormal;
   r->mContact = contact;
   r->mHitPos = contact.mPos;

@@ -41,10 +41,10 @@ KxAABB pointBox(const KxVector3& p, f32 r) {
 
 // The probe's own box: a segment's two points, or the probe sphere over its motion.
 KxAABB probeBox(const sCollision::Param& p, const KxAABB& box) {
-  if (p.hasProbeSegment()) return unionBox(unionBox(box, pointBox(p.mProbeSegment.p0, 0)), pointBox(p.mProbeSegment.p1, 0));
+  if (p.hasProbeSegment()) return unionBox(unionBox(box, pointBox(p.mSegment.p0, 0)), pointBox(p.mSegment.p1, 0));
   if (p.hasProbeSphere()) {
-    const KxVector3 c{p.mProbeSphere.x, p.mProbeSphere.y, p.mProbeSphere.z};
-    return unionBox(unionBox(box, pointBox(c, p.mProbeSphere.r)), pointBox(c + p.mProbeMotion, p.mProbeSphere.r));
+    const KxVector3 c{p.mSphere.x, p.mSphere.y, p.mSphere.z};
+    return unionBox(unionBox(box, pointBox(c, p.mSphere.r)), pointBox(c + p.mSweep, p.mSphere.r));
   }
   return box;
 }
@@ -98,12 +98,12 @@ u32 sCollision::testWithProbe(ScrCollisionInfo* info, SbcInfo* c) {
   if (!Cell) return result | probe();
   // The probe meets a whole cell as its two triangles; the shape's test may
   // have named one of them, which stays named.
-  const s32 named = c->mCellTriangle;
-  for (s32 t = 0; t < 2; ++t) {
-    c->mCellTriangle = t;
+  const u32 named = c->mCell[SbcInfo::CELL_TRIANGLE];
+  for (u32 t = 0; t < 2; ++t) {
+    c->mCell[SbcInfo::CELL_TRIANGLE] = t;
     result |= probe();
   }
-  c->mCellTriangle = named;
+  c->mCell[SbcInfo::CELL_TRIANGLE] = named;
   return result;
 }
 
@@ -136,7 +136,7 @@ u32 sCollision::testProbeNodeGeometry(TraverseParam* param, const KxGeometry* ge
   // contact's record comes back afterwards. Its result steers nothing.
   const SbcInfo kept = r->mHit;
   r->mHit = *param->mpCandidate;
-  r->mHit.mNodeGeometryIndex = index;
+  r->mHit.mGeometryItem = index;
   r->recordShapeHit(geometry);
   r->mHit = kept;
   return result;
@@ -187,8 +187,8 @@ u32 runSweep(sCollision* system, KxVector3* end, const KxVector3& start, const K
   // Both copies are the record's own round shapes.
   const_cast<KxGeomConvex*>(static_cast<const KxGeomConvex*>(state.mpWorldShape))->setMargin(kSweepShapeMargin);
   static_cast<KxGeomConvex*>(state.mpShape)->setMargin(kSweepShapeMargin);
-  state.mCastMargin = param.mMargin;
-  state.mFlatFloor = param.mFlatFloor;
+  state.mCastMargin = param.mSkinWidth;
+  state.mFlatFloor = param.mOptions[sCollision::Param::OPTION_FLAT_FLOOR];
   const auto fn = list ? &sCollision::traverseList
                        : static_cast<u32 (sCollision::*)(const KxGeometry*, sCollision::TraverseParam*)>(
                              &sCollision::traverseAll);
@@ -242,10 +242,10 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
   Param work;
   work.copy(caller);
   walk->mpParam = &work;
-  if (work.hasProbeSegment()) state->mpProbeSeg = &work.mProbeSegment;
+  if (work.hasProbeSegment()) state->mpProbeSeg = &work.mSegment;
   u32* passCount = &mQueryTuning.mPassCount[getThreadSlot() % kThreadSlotNum];
   __atomic_store_n(passCount, 0u, __ATOMIC_RELAXED);
-  u32 budget = work.mPassBudget;
+  u32 budget = u32(work.mMaxIteration);
   bool firstPass = true;
   u32 result = 0;
   KxVector3 position = start, motion = m00;
@@ -280,16 +280,18 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
     const u32 c = getSweepClass(attribute, n.y, work.getSurfaceMode());
 
     if (walk->mCallbackIndex < walk->mCallbackLast && hasProbe(work)) {
-      const u32 w = work.mType;
+      const u32 w = work.mSurfaceMode;
       if ((w & 0xFFFF) == 0 || (w & 5)) {
         const u32 code = state->mProbeKind;
         if (code == 0) {
-          work.mType = (w & 0xc0000000) | ((c & 1) && state->mEdge && work.mProbeEdge ? 0x10000002u : 2u);
+          work.mSurfaceMode = (w & 0xc0000000) |
+                              ((c & 1) && state->mEdge && work.mOptions[Param::OPTION_PROBE_EDGE] ? 0x10000002u : 2u);
           result |= 0x400;
         } else if (code & 1) {
-          if ((w & 0x40000000) && state->mEdge && work.mProbeEdge) work.mType = (w & 0xc0000000) | 0x10000002u;
+          if ((w & 0x40000000) && state->mEdge && work.mOptions[Param::OPTION_PROBE_EDGE])
+            work.mSurfaceMode = (w & 0xc0000000) | 0x10000002u;
         } else {
-          work.mType = w | 2;
+          work.mSurfaceMode = w | 2;
         }
       }
       ++walk->mCallbackIndex;
@@ -308,7 +310,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
         const KxVector3 q = position;
         if (firstPass) position = position - n * (d + 0.1f);
         else r = r - n * d;
-        if (caller.mPushOut) {
+        if (caller.mOptions[Param::OPTION_PUSH_OUT]) {
           Param second;
           second.copy(caller);
           TriangleInfo out;
@@ -316,28 +318,28 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
           position = position + n * 0.1f;
         }
         if (firstPass) {
-          if (work.mOverlapRetry) --work.mOverlapRetry;
+          if (work.mMaxRetry) --work.mMaxRetry;
           else firstPass = false;
           continue;
         }
       }
       kept = position;
-      position = moving ? r + n * work.mMargin : r;
+      position = moving ? r + n * work.mSkinWidth : r;
     } else {
       bool next = false;
       if (!overlap) {
         if (m00.dot(m00) != 0) motion = unit(motion) * std::fmax(length(motion) - length(r - position), 0.0f);
       } else {
-        const f32 a = d - work.mMargin - (firstPass ? 0.1f : 0.0f);
+        const f32 a = d - work.mSkinWidth - (firstPass ? 0.1f : 0.0f);
         position = position - n * a;
-        if (work.mOverlapRetry) {
-          --work.mOverlapRetry;
+        if (work.mMaxRetry) {
+          --work.mMaxRetry;
           next = true;
         }
       }
       if (next) continue;
       kept = position;
-      if (moving) r = r + n * work.mMargin;
+      if (moving) r = r + n * work.mSkinWidth;
       position = r;
       if (state->mBestOverlap != kFloatMax && state->mBestOverlap <= -0.5f) {
         KxVector3 back = position;
@@ -350,7 +352,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
       }
     }
 
-    if ((c & 12) && !(work.mType & 0x40000000)) {
+    if ((c & 12) && !(work.mSurfaceMode & 0x40000000)) {
       const KxVector3 w = horizontalUnit(position - start);
       if (u.dot(w) < k && motion.dot(motion) < mQueryTuning.mStallMotionLimitSq) motion.x = motion.z = 0;
     }
@@ -376,20 +378,20 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
   }
 
   KxVector3 f = position + motion;
-  if (caller.mGroundRecast) {
+  if (caller.mOptions[Param::OPTION_GROUND_RECAST]) {
     bool recast = false;
     f32 y = 0;
-    if ((result & 4) && work.mProbeWallLimit) {
+    if ((result & 4) && work.mOptions[Param::OPTION_PROBE_WALL_LIMIT]) {
       recast = true;
       y = start.y + m00.y;
-    } else if ((work.mType & 0x10000000) && m00.y < 0 && f.y > start.y + m00.y) {
+    } else if ((work.mSurfaceMode & 0x10000000) && m00.y < 0 && f.y > start.y + m00.y) {
       recast = true;
       y = start.y + m00.y;
     }
     if (recast) {
       Param fresh;
       fresh.copy(caller);
-      fresh.mGroundRecast = 0;
+      fresh.mOptions[Param::OPTION_GROUND_RECAST] = 0;
       KxVector3 to{f.x, y, f.z};
       const KxVector3 from = f;
       result |= sweepShape(&to, from, shape, fresh);
@@ -398,7 +400,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
     }
   }
   const KxVector3 moved = f - start;
-  if ((caller.mType & 0x20000000) && (std::fabs(m00.x) > kTiny || std::fabs(m00.z) > kTiny) &&
+  if ((caller.mSurfaceMode & 0x20000000) && (std::fabs(m00.x) > kTiny || std::fabs(m00.z) > kTiny) &&
       moved.dot(moved) < caller.mReturnDistanceSq && horizontalUnit(moved).dot(u) < caller.mReturnCos)
     *end = start;
   else
@@ -410,7 +412,7 @@ u32 sCollision::adjustPosition(KxVector3* end, const KxVector3& start, TraverseP
 u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdjustPosition* state) {
   const SbcInfo& hit = state->mHit;
   const u32 a = getHitAttribute(hit);
-  const u32 w = work->mType;
+  const u32 w = work->mSurfaceMode;
   KxVector3& m = pass->motion;
   const KxVector3& n = pass->normal;
   KxVector3 classing = n;
@@ -436,7 +438,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
     const KxVector3 hm{m.x, 0, m.z};
     m = hm - n * hm.dot(n);
   } else if (t & (2 | 8)) {
-    if (work->mProbeStep && state->mProbeKind == 0) {
+    if (work->mOptions[Param::OPTION_PROBE_STEP] && state->mProbeKind == 0) {
       wall = true;
     } else {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
@@ -460,18 +462,18 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
     const KxPlane wallPlane{n.x, n.y, n.z, -n.dot(rr)};
     // 'd' the motion along the wall or the probe line, 'e' no more, 'f' the glide.
     char step;
-    if (work->mProbeStep && work->hasProbeSegment() && state->mProbeKind == 0 && state->mEdge) {
+    if (work->mOptions[Param::OPTION_PROBE_STEP] && work->hasProbeSegment() && state->mProbeKind == 0 && state->mEdge) {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
       m = slide(m, n);
       step = (w & 0x40000000) ? 'e' : 'd';
-    } else if (!work->mWallSlide) {
+    } else if (!work->mOptions[Param::OPTION_WALL_SLIDE]) {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
       m = slide(m, n);
       step = 'e';
     } else {
       adjustFloorNormal(&pass->position, m, n, hit, *state);
       m = slide(m, n);
-      step = (w & 0x40000000) || (work->mWallAttr && !(a & mWallAttrMask)) ? 'e' : 'd';
+      step = (w & 0x40000000) || (work->mOptions[Param::OPTION_WALL_ATTR] && !(a & mWallAttrMask)) ? 'e' : 'd';
     }
     if (step == 'd') {
       if (code2 == 0 || (code2 & 4)) {
@@ -518,7 +520,7 @@ u32 sCollision::resolveContact(SweepPass* pass, Param* work, ScrCollisionInfoAdj
     }
   }
 
-  if (((w & 0x10000000) && m.y < 0) || ((t & 4) && work->mProbeWallLimit)) {
+  if (((w & 0x10000000) && m.y < 0) || ((t & 4) && work->mOptions[Param::OPTION_PROBE_WALL_LIMIT])) {
     const KxVector3 h = hit.mTransformed ? hit.mpMatrix->transformCoord(state->mHitPos) : state->mHitPos;
     KxVector3 k;
     f32 radius;

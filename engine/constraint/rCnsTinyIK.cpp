@@ -33,7 +33,7 @@ void rCnsTinyIK::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_F32>("mCashRange", this, &mCashRange);
   list->addField<KX_PROP_U32>("col_type", this, &mParam.mTypeMask, KX_PROP_TOOL_0800);
   list->addField<KX_PROP_U32>("col_group", this, &mParam.mGroupMask, KX_PROP_TOOL_0800);
-  list->addField<KX_PROP_U32>("col_filter", this, &mParam.mAttrFilter, KX_PROP_TOOL_0800);
+  list->addField<KX_PROP_U32>("col_filter", this, &mParam.mAttributeMask, KX_PROP_TOOL_0800);
 }
 
 bool rCnsTinyIK::load(KxStream* stream) {

@@ -122,7 +122,7 @@ void uCnsIK::registerProperties(KxPropertyList* list) {
 
 void uCnsIK::registerCollisionProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("CollisionType", this, &mGroundParam.mTypeMask);
-  list->addField<KX_PROP_U32>("CollisionFilter", this, &mGroundParam.mAttrFilter);
+  list->addField<KX_PROP_U32>("CollisionFilter", this, &mGroundParam.mAttributeMask);
   list->addField<KX_PROP_U32>("CollisionCheckGroupBit", this, &mGroundParam.mGroupMask);
 }
 

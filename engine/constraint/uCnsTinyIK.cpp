@@ -132,7 +132,7 @@ void uCnsTinyIK::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_F32>("mCashRange", this, &mCashRange);
   list->addField<KX_PROP_U32>("col_type", this, &mParam.mTypeMask, KX_PROP_TOOL_0800);
   list->addField<KX_PROP_U32>("col_group", this, &mParam.mGroupMask, KX_PROP_TOOL_0800);
-  list->addField<KX_PROP_U32>("col_filter", this, &mParam.mAttrFilter, KX_PROP_TOOL_0800);
+  list->addField<KX_PROP_U32>("col_filter", this, &mParam.mAttributeMask, KX_PROP_TOOL_0800);
 }
 
 // ------------------------------------------------------------------ settings
@@ -215,7 +215,7 @@ void uCnsTinyIK::setIKLiteResource(rCnsTinyIK* res) {
   mCheckGroundLengthLower = res->mCheckGroundLengthLower;
   mParam.mTypeMask = res->mParam.mTypeMask;
   mParam.mGroupMask = res->mParam.mGroupMask;
-  mParam.mAttrFilter = res->mParam.mAttrFilter;
+  mParam.mAttributeMask = res->mParam.mAttributeMask;
   mCashTargetJntNo = u32(res->mCashTargetJntNo);
   mCashRange = res->mCashRange;
   update();

@@ -1,6 +1,7 @@
 // The query parameter (hit callbacks, surface mode, copy) and the hit records'
 // fills from the table, through the collision frame that applies the moves
 // and releases they read.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -80,7 +81,7 @@ TEST(CollisionParam, SetSurfaceModeKeepsBit31OnlyWhenAsked) {
     Param param;
     param.setSurfaceMode(c.old, false);
     param.setSurfaceMode(c.value, c.keep);
-    EXPECT_EQ(param.mType, c.stored) << std::hex << c.old << " " << c.value << " " << c.keep;
+    EXPECT_EQ(param.mSurfaceMode, c.stored) << std::hex << c.old << " " << c.value << " " << c.keep;
     EXPECT_EQ(param.getSurfaceMode(), c.stored & 0xFFFF);
   }
 }
@@ -90,31 +91,36 @@ TEST(CollisionParam, EveryConstructionStartsWithTheDefaultsAndTheCopyZeroesTheFo
   for (const Param* param : {&made, &Param::getDefault()}) {
     EXPECT_EQ(param->mTypeMask, 0x7FFFFFFFu);
     EXPECT_EQ(param->mGroupMask, 1u);
-    EXPECT_EQ(param->mAttrFilter, 0x3FFFFFFFu);
-    EXPECT_EQ(param->mQueryFlags, 15u);
-    EXPECT_EQ(param->mType, 0u);
-    EXPECT_EQ(param->mPassBudget, 10u);
-    EXPECT_EQ(param->mOverlapRetry, 3u);
-    EXPECT_EQ(param->mMargin, 0.1f);
-    EXPECT_EQ(param->mFlatFloor, 1);
+    EXPECT_EQ(param->mAttributeMask, 0x3FFFFFFFu);
+    EXPECT_EQ(param->mTargetFlags, 15u);
+    EXPECT_EQ(param->mSurfaceMode, 0u);
+    EXPECT_EQ(param->mMaxIteration, 10);
+    EXPECT_EQ(param->mMaxRetry, 3);
+    EXPECT_EQ(param->mSkinWidth, 0.1f);
+    const f32 floats[] = {param->mGlideCos,  param->mSpare,     param->mUnused0,
+                          param->mUnused1,   param->mReturnCos, param->mReturnDistanceSq};
+    EXPECT_THAT(floats, testing::ElementsAre(0.0f, 0.0f, 0.001f, 5.0f, 0.1f, 0.25f));
+    EXPECT_THAT(param->mOptions, testing::ElementsAre(0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1));
+    EXPECT_EQ(param->mExcludeKind, Param::EXCLUDE_NONE);
+    EXPECT_EQ(param->mCallbackMode, 0);
     EXPECT_EQ(param->mpCallbackOwner, nullptr);
     EXPECT_FALSE(param->isSegmentProbe() || param->isSphereProbe());
   }
 
   Param source;
-  source.mProbeKind = Param::PROBE_SEGMENT;
-  source.mProbeSegment = {{1, 2, 3}, {4, 5, 6}};
-  source.mProbeSegment.p0.pad = 7;
-  source.mProbeSegment.p1.pad = 7;
-  source.mProbeMotion = {0, -1, 0};
-  source.mProbeMotion.pad = 7;
-  source.mMargin = 0.5f;
+  source.mShapeKind = Param::PROBE_SEGMENT;
+  source.mSegment = {{1, 2, 3}, {4, 5, 6}};
+  source.mSegment.p0.pad = 7;
+  source.mSegment.p1.pad = 7;
+  source.mSweep = {0, -1, 0};
+  source.mSweep.pad = 7;
+  source.mSkinWidth = 0.5f;
   Param copy;
   copy.copy(source);
   EXPECT_TRUE(copy.isSegmentProbe());
   EXPECT_EQ(copy.getSegment().p1.z, 6.0f);
   EXPECT_EQ(copy.getSweep().y, -1.0f);
-  EXPECT_EQ(copy.mMargin, 0.5f);
+  EXPECT_EQ(copy.mSkinWidth, 0.5f);
   EXPECT_EQ(copy.getSegment().p0.pad, 0.0f);
   EXPECT_EQ(copy.getSegment().p1.pad, 0.0f);
   EXPECT_EQ(copy.getSweep().pad, 0.0f);
@@ -186,7 +192,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
   EXPECT_EQ(hit.mpPrevInvMatrix, part->getInvWorldMatrix(2));
   EXPECT_EQ(hit.mpMatrix->m[3][1], 5.0f);
 
-  hit.mTriangleIndex = 1;
+  hit.mFaceIndex = 1;
   sCollision::TriangleInfo second;
   ASSERT_TRUE(second.setFromHandle(hit));
   const SbcPart& data = mpMesh->getParts()[1];
@@ -198,7 +204,7 @@ TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
 
   // A part without its own transform reads the entry's matrices.
   ASSERT_TRUE(hit.setPart(0));
-  hit.mTriangleIndex = 0;
+  hit.mFaceIndex = 0;
   ASSERT_TRUE(second.setFromHandle(hit));
   EXPECT_EQ(second.mTransformed, 0);
   EXPECT_EQ(second.mpMatrix, &KxMatrix::IDENTITY);
@@ -226,7 +232,7 @@ TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
     SbcInfo source;
     source.mSbcHandle = source.mSbcIndex = handle;
     source.mPartIndex = c.part;
-    source.mTriangleIndex = c.triangle;
+    source.mFaceIndex = c.triangle;
     SbcInfo rebuilt;
     EXPECT_EQ(rebuilt.setFromHandle(source), c.rebuilds);
     expectReset(rebuilt);

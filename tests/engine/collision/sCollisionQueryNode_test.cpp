@@ -101,14 +101,14 @@ TEST_F(GeometryNodeRoute, TheFiltersKeepTheUnitOut) {
          q.mTypeMask = 0x7fffffff;
        }},
       {"group mask", [](Param& q, uScrollCollisionGeometry&) { q.mGroupMask = 2; }},
-      {"no node flag", [](Param& q, uScrollCollisionGeometry&) { q.mQueryFlags &= ~u32(Param::QUERY_NODE); }},
-      {"nodes off", [](Param& q, uScrollCollisionGeometry&) { q.mUseNodes = 0; }},
-      {"no static flag", [](Param& q, uScrollCollisionGeometry&) { q.mQueryFlags &= ~u32(Param::QUERY_STATIC); }},
+      {"no node flag", [](Param& q, uScrollCollisionGeometry&) { q.mTargetFlags &= ~u32(Param::QUERY_NODE); }},
+      {"nodes off", [](Param& q, uScrollCollisionGeometry&) { q.mOptions[Param::OPTION_GEOMETRY] = 0; }},
+      {"no static flag", [](Param& q, uScrollCollisionGeometry&) { q.mTargetFlags &= ~u32(Param::QUERY_STATIC); }},
       {"excluded node", [](Param& q, uScrollCollisionGeometry& u) {
          q.mExcludeKind = Param::EXCLUDE_NODE;
          q.mpExclude = u.getNode();
        }},
-      {"attribute", [](Param& q, uScrollCollisionGeometry&) { q.mAttrFilter = 0x100; }},
+      {"attribute", [](Param& q, uScrollCollisionGeometry&) { q.mAttributeMask = 0x100; }},
       {"record off", [](Param&, uScrollCollisionGeometry& u) {
          u.editGeometryInfo(1)->setActive(false);
          u.update();

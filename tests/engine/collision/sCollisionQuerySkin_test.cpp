@@ -154,7 +154,8 @@ TEST_F(SkinQueryTest, EachFilterOfTheQueryTurnsTheMeshAway) {
   };
   const Case cases[] = {
       {"default", [](sCollision::Param&, SkinQueryTest&) {}, true},
-      {"skinned meshes off", [](sCollision::Param& q, SkinQueryTest&) { q.mUseSkinMeshes = 0; }, false},
+      {"skinned meshes off",
+       [](sCollision::Param& q, SkinQueryTest&) { q.mOptions[sCollision::Param::OPTION_DEFORMABLE] = 0; }, false},
       {"the mesh excluded",
        [](sCollision::Param& q, SkinQueryTest& t) {
          q.mExcludeKind = sCollision::Param::EXCLUDE_SKIN;
@@ -173,7 +174,7 @@ TEST_F(SkinQueryTest, EachFilterOfTheQueryTurnsTheMeshAway) {
          q.mpExclude = t.mesh;
        },
        true},
-      {"the owner skipped", [](sCollision::Param& q, SkinQueryTest& t) { q.mpExcludeOwner = t.owner; }, false},
+      {"the owner skipped", [](sCollision::Param& q, SkinQueryTest& t) { q.mpIgnoreOwner = t.owner; }, false},
       {"another group", [](sCollision::Param& q, SkinQueryTest&) { q.mGroupMask = 2; }, false},
       {"no type in common",
        [](sCollision::Param& q, SkinQueryTest& t) {
@@ -182,13 +183,13 @@ TEST_F(SkinQueryTest, EachFilterOfTheQueryTurnsTheMeshAway) {
        },
        false},
       {"a bit-30 filter refuses a hit without attribute",
-       [](sCollision::Param& q, SkinQueryTest&) { q.mAttrFilter = 0x7fffffff; }, false},
+       [](sCollision::Param& q, SkinQueryTest&) { q.mAttributeMask = 0x7fffffff; }, false},
       {"a filter sharing a class with a hit without attribute",
-       [](sCollision::Param& q, SkinQueryTest&) { q.mAttrFilter = 1; }, true},
-      {"its part switched off",
-       [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[3] = false; }, false},
-      {"the other part switched off",
-       [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[4] = false; }, true},
+       [](sCollision::Param& q, SkinQueryTest&) { q.mAttributeMask = 1; }, true},
+      {"its part switched off", [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[3] = false; },
+       false},
+      {"the other part switched off", [](sCollision::Param&, SkinQueryTest& t) { t.mesh->mFlgPartsActive[4] = false; },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

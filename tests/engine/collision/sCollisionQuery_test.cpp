@@ -40,8 +40,9 @@ using TraverseParam = sCollision::TraverseParam;
 using Key = std::tuple<int, s32, u32, u32, s32>;
 
 Key keyOf(const SbcInfo& c) {
-  if (c.mHeightFieldIndex != -1) return {2, c.mHeightFieldIndex, c.mCell, 0, c.mCellTriangle};
-  return {0, c.mSbcIndex, c.mPartIndex, c.mPolygonIndex, s32(c.mTriangleIndex)};
+  if (c.mHeightFieldIndex != -1)
+    return {2, c.mHeightFieldIndex, c.mCellRecord, 0, s32(c.mCell[SbcInfo::CELL_TRIANGLE])};
+  return {0, c.mSbcIndex, c.mPartIndex, c.mTriangleIndex, s32(c.mFaceIndex)};
 }
 
 // A collision system whose callbacks record what the walk offers.
@@ -209,7 +210,7 @@ TEST_F(QueryTest, AttributeFiltersDecideWhichPolygonsAreOffered) {
   };
   EXPECT_EQ(meshes(seen), (std::set<s32>{one})) << "attribute 0 never passes the default filter";
   Param bit30;
-  bit30.mAttrFilter = 0x40000003;
+  bit30.mAttributeMask = 0x40000003;
   EXPECT_EQ(meshes(mpSystem->walk(cube({5, 0, 5}, 1), bit30)), (std::set<s32>{zero, inverted}));
   EXPECT_EQ(seen.size(), 2u) << "both triangles of the quad";
 }
@@ -258,14 +259,14 @@ TEST_F(QueryTest, GroupMasksQueryFlagsAndExclusionsSkipTheirObjects) {
   EXPECT_EQ(visited(all), (std::set<s32>{whole, placed, moving, other, parted, fieldKey}));
 
   Param noMoving = def;
-  noMoving.mQueryFlags = 15 & ~Param::QUERY_MOVING;
+  noMoving.mTargetFlags = 15 & ~Param::QUERY_MOVING;
   EXPECT_EQ(visited(noMoving), (std::set<s32>{placed, parted, fieldKey}))
       << "without flag 2: no whole-mesh tree and no moving mesh";
   Param noStatic = def;
-  noStatic.mQueryFlags = 15 & ~Param::QUERY_STATIC;
+  noStatic.mTargetFlags = 15 & ~Param::QUERY_STATIC;
   EXPECT_EQ(visited(noStatic), (std::set<s32>{whole, moving, fieldKey}));
   Param noMeshes = def;
-  noMeshes.mQueryFlags = Param::QUERY_STATIC | Param::QUERY_MOVING;
+  noMeshes.mTargetFlags = Param::QUERY_STATIC | Param::QUERY_MOVING;
   EXPECT_EQ(visited(noMeshes), (std::set<s32>{fieldKey}));
 
   for (const s32 excluded : {whole, placed, parted}) {
@@ -291,7 +292,7 @@ TEST_F(QueryTest, GroupMasksQueryFlagsAndExclusionsSkipTheirObjects) {
   Param owner = def;
   int token = 0;
   mpSystem->setSbcOwner(&token, placed);
-  owner.mpExcludeOwner = &token;
+  owner.mpIgnoreOwner = &token;
   EXPECT_EQ(visited(owner), (std::set<s32>{whole, moving, parted, fieldKey}));
   Param type = def;
   mpSystem->setSbcType(moving, 2);
@@ -317,7 +318,7 @@ TEST_F(QueryTest, ATriangleFilterSplitsAQuadAndAPolygonSlotTakesWholeQuads) {
     param.setTriangleFilter(
         &keep,
         [](void* object, const SbcInfo& candidate, void*, const GridStamp*, bool) {
-          return ((*static_cast<u32*>(object) >> candidate.mTriangleIndex) & 1) != 0;
+          return ((*static_cast<u32*>(object) >> candidate.mFaceIndex) & 1) != 0;
         },
         nullptr);
     TraverseParam q = mpSystem->walkRecord(param, true);
@@ -659,8 +660,8 @@ std::set<Key> bruteWalk(sCollision& system, const Scene& scene, const KxAABB& bo
       const bool own = rec && rec->hasTransform();
       const bool moving = own ? rec->mTreeKind == 1 : sbc->mTreeKind == 1;
       const bool whole = !own && !sbc->hasTransform();
-      if (whole ? !(param.mQueryFlags & Param::QUERY_MOVING)
-                : !(param.mQueryFlags & (moving ? Param::QUERY_MOVING : Param::QUERY_STATIC)))
+      if (whole ? !(param.mTargetFlags & Param::QUERY_MOVING)
+                : !(param.mTargetFlags & (moving ? Param::QUERY_MOVING : Param::QUERY_STATIC)))
         continue;
       KxAABB leaf;
       if (own ? !sbc->getPartBox(part, &leaf) : !sbc->getBox(&leaf)) continue;
@@ -673,7 +674,7 @@ std::set<Key> bruteWalk(sCollision& system, const Scene& scene, const KxAABB& bo
       for (u32 k = 0; k < polys.size(); ++k) {
         if (!overlaps(boxes[k], local)) continue;
         const u32 attr = b.attributes[b.parts[part].triangles[polys[k].first].attr].flags;
-        if (!system.checkAttribute(param.mAttrFilter, &attr)) continue;
+        if (!system.checkAttribute(param.mAttributeMask, &attr)) continue;
         const SbcPolygon& poly = res->getPolygons()[res->getParts()[part].polygonFirst + k];
         out.insert({0, scene.handles[i], part, k, s32(poly.triangle[0])});
         if (poly.triangle[1] != SbcPolygon::kNoTriangle) out.insert({0, scene.handles[i], part, k, s32(poly.triangle[1])});
@@ -713,8 +714,8 @@ TEST_F(QueryTest, RandomWalksOfferExactlyTheBruteForceCandidates) {
       std::uniform_real_distribution<f32> pos(-60, 60), size(1, 25);
       const KxAABB box = cube({pos(gen), pos(gen), pos(gen)}, size(gen));
       Param param;
-      if (q % 4 == 1) param.mAttrFilter = 0x5;
-      if (q % 4 == 2) param.mQueryFlags = 15 & ~Param::QUERY_MOVING;
+      if (q % 4 == 1) param.mAttributeMask = 0x5;
+      if (q % 4 == 2) param.mTargetFlags = 15 & ~Param::QUERY_MOVING;
       if (q % 4 == 3) param.mGroupMask = 3;
       const std::set<Key> walked = mpSystem->walk(box, param);
       EXPECT_EQ(walked.size(), mpSystem->visits.size()) << "each triangle once";
@@ -884,7 +885,7 @@ TEST_F(QueryTest, NodeWalksOfferTheActiveGeometriesTheShapeTouches) {
   };
   for (const Case& c : cases) {
     Param param;
-    param.mAttrFilter = c.filter;
+    param.mAttributeMask = c.filter;
     param.mExcludeKind = c.excludeKind;
     param.mpExclude = const_cast<void*>(c.exclude);
     EXPECT_EQ(mpSystem->walkNode(&node, c.box, param), c.geometries) << c.name;
@@ -974,11 +975,11 @@ TEST_F(QueryTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates)
     SCOPED_TRACE(q);
     const KxAABB box = cube({pos(gen) * 0.5f, pos(gen) * 0.5f, pos(gen) * 0.5f}, extent(gen) * 3);
     Param param;
-    if (q % 4 == 1) param.mAttrFilter = 0x4;
+    if (q % 4 == 1) param.mAttributeMask = 0x4;
     if (q % 4 == 2) param.mGroupMask = 2;
-    if (q % 4 == 3) param.mUseNodes = 0;
+    if (q % 4 == 3) param.mOptions[Param::OPTION_GEOMETRY] = 0;
     std::set<Key> expected = bruteWalk(*mpSystem, scene, box, param);
-    for (size_t u = 0; u < units.size() && param.mUseNodes; ++u) {
+    for (size_t u = 0; u < units.size() && param.mOptions[Param::OPTION_GEOMETRY]; ++u) {
       const uScrollCollisionGeometry& unit = *units[u];
       const sCollision::Node* node = unit.getNode();
       if (!node || !unit.isFilterHit(param.mTypeMask, param.mGroupMask) || !overlaps(node->getBoundingAABB(), box))
@@ -987,7 +988,7 @@ TEST_F(QueryTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates)
         const nCollision::cGeometry* element = node->getElement(i);
         const u32 attribute = unit.getGeometryAttribute(i)->Attribute;
         if (!element || !element->isActive() || !overlaps(element->GeometryAABB, box)) continue;
-        if (!mpSystem->checkAttribute(param.mAttrFilter, &attribute)) continue;
+        if (!mpSystem->checkAttribute(param.mAttributeMask, &attribute)) continue;
         expected.insert({1, s32(u), i, 0, 0});
       }
     }

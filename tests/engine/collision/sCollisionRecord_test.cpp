@@ -211,8 +211,8 @@ struct ExtendedCase {
 
 TEST(sCollisionRecord, ExtendedProbeFollowsTheMovementWhenItIsSet) {
   Param param;
-  param.mProbeSegment = {{0, 5, 0}, {0, -5, 0}};
-  param.mProbeSphere = {0, 5, 0, 1};
+  param.mSegment = {{0, 5, 0}, {0, -5, 0}};
+  param.mSphere = {0, 5, 0, 1};
   const ExtendedCase cases[] = {
       {"segment without a movement", false, {}, false, 0, {0, -5, 0}},
       {"segment with a movement shorter than it", false, {}, true, 10, {0, -5, 0}},
@@ -225,8 +225,8 @@ TEST(sCollisionRecord, ExtendedProbeFollowsTheMovementWhenItIsSet) {
   };
   for (const ExtendedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    param.mProbeKind = c.sphere ? Param::PROBE_SPHERE : Param::PROBE_SEGMENT;
-    param.mProbeMotion = c.sweep;
+    param.mShapeKind = c.sphere ? Param::PROBE_SPHERE : Param::PROBE_SEGMENT;
+    param.mSweep = c.sweep;
     Info info;
     info.mpParam = &param;
     const KxVector3 move{0, c.moveY, 0};
@@ -250,9 +250,9 @@ TEST(sCollisionRecord, ExtendedProbeFollowsTheMovementWhenItIsSet) {
 
 TEST(sCollisionRecord, ProbeSettersMoveTheProbeIntoMeshSpaceAndGrowTheBox) {
   Param param;
-  param.mProbeKind = Param::PROBE_SPHERE;
-  param.mProbeSphere = {10, 5, 0, 1};
-  param.mProbeMotion = {0, -4, 0};
+  param.mShapeKind = Param::PROBE_SPHERE;
+  param.mSphere = {10, 5, 0, 1};
+  param.mSweep = {0, -4, 0};
   const KxMatrix m = turn(1.5707964f, {10, 0, 0});
   KxMatrix inv;
   inv.inverse(m);
@@ -272,14 +272,14 @@ TEST(sCollisionRecord, ProbeSettersMoveTheProbeIntoMeshSpaceAndGrowTheBox) {
   EXPECT_NEAR(box.minpos.y, 0, 1e-5f);  // the sphere at the end of the sweep
   EXPECT_NEAR(box.maxpos.y, 6, 1e-5f);
 
-  param.mProbeKind = Param::PROBE_SEGMENT;
-  param.mProbeSegment = {{10, 5, 3}, {10, -5, 3}};
+  param.mShapeKind = Param::PROBE_SEGMENT;
+  param.mSegment = {{10, 5, 3}, {10, -5, 3}};
   info.setProbeSegment(hit, nullptr);
   ASSERT_EQ(info.mpProbeSeg, &info.mProbeSeg);
   EXPECT_NEAR(info.mProbeSeg.p0.x, -3, 1e-5f);
   EXPECT_NEAR(info.mProbeSeg.p0.z, 0, 1e-5f);
   info.setProbeSegmentDirect(nullptr);
-  EXPECT_EQ(info.mpProbeSeg, &param.mProbeSegment);
+  EXPECT_EQ(info.mpProbeSeg, &param.mSegment);
 }
 
 // ---- sweep boxes ----
@@ -314,9 +314,9 @@ TEST(sCollisionRecord, ShapeHitsAreFractionsOfTheirProbeWithBothNormalsTowardIt)
   KxGeomAABB shape;
   shape.mAABB = {{-1, -1, -1}, {1, 1, 1}};
   Param param;
-  param.mProbeSegment = {{0, 5, 0}, {0, -5, 0}};
-  param.mProbeSphere = {0, 5, 0, 1};
-  param.mProbeMotion = {0, -8, 0};
+  param.mSegment = {{0, 5, 0}, {0, -5, 0}};
+  param.mSphere = {0, 5, 0, 1};
+  param.mSweep = {0, -8, 0};
   struct {
     const char* name;
     u32 probe;
@@ -328,7 +328,7 @@ TEST(sCollisionRecord, ShapeHitsAreFractionsOfTheirProbeWithBothNormalsTowardIt)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    param.mProbeKind = c.probe;
+    param.mShapeKind = c.probe;
     Info info;
     info.mpParam = &param;
     if (c.probe == Param::PROBE_SPHERE)
@@ -347,16 +347,16 @@ TEST(sCollisionRecord, ShapeHitsAreFractionsOfTheirProbeWithBothNormalsTowardIt)
     EXPECT_EQ(info.mExtPending, 1);
   }
   // A probe of no length records nothing and divides by nothing.
-  param.mProbeKind = Param::PROBE_SPHERE;
-  param.mProbeMotion = {0, 1e-8f, 0};
+  param.mShapeKind = Param::PROBE_SPHERE;
+  param.mSweep = {0, 1e-8f, 0};
   Info still;
   still.mpParam = &param;
   still.setProbeSphereDirect(nullptr);
   EXPECT_EQ(still.recordShapeHit(&shape), 0u);
   EXPECT_EQ(still.mProbeRate, kMax);
   EXPECT_EQ(still.mExtRate, kMax);
-  param.mProbeKind = Param::PROBE_SEGMENT;
-  param.mProbeSegment = {{0, 5, 0}, {0, 5, 0}};
+  param.mShapeKind = Param::PROBE_SEGMENT;
+  param.mSegment = {{0, 5, 0}, {0, 5, 0}};
   Info point;
   point.mpParam = &param;
   point.setProbeSegmentDirect(nullptr);
@@ -421,16 +421,16 @@ class ProbeSystem : public sCollision {
 
 Param sphereProbe(const KxVector3& c, f32 r, const KxVector3& sweep) {
   Param param;
-  param.mProbeKind = Param::PROBE_SPHERE;
-  param.mProbeSphere = {c.x, c.y, c.z, r};
-  param.mProbeMotion = sweep;
+  param.mShapeKind = Param::PROBE_SPHERE;
+  param.mSphere = {c.x, c.y, c.z, r};
+  param.mSweep = sweep;
   return param;
 }
 
 Param segmentProbe(const KxVector3& a, const KxVector3& b) {
   Param param;
-  param.mProbeKind = Param::PROBE_SEGMENT;
-  param.mProbeSegment = {a, b};
+  param.mShapeKind = Param::PROBE_SEGMENT;
+  param.mSegment = {a, b};
   return param;
 }
 

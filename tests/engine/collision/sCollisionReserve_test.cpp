@@ -153,7 +153,7 @@ TEST_F(CollisionReserve, UnitPassesOnTwoWorkersQueueAndTheNextCollisionUpdateApp
   const s32 h = handles[5];
   sCollision::SbcInfo hit;
   ASSERT_TRUE(hit.setSbcPart(h, 2, 0, 2));
-  hit.mTriangleIndex = 3;
+  hit.mFaceIndex = 3;
   sCollision::TriangleInfo kept;
   ASSERT_TRUE(kept.setFromHandle(hit));
   const sCollision::Sbc::Parts* part = mpCollision->getSbc(h)->getParts(2);

@@ -171,7 +171,7 @@ TEST_F(SegmentTest, FacingAndTheFractionRange) {
 TEST_F(SegmentTest, AnInPlaneSegmentHitsAnEdgeOnlyWithEdgeHits) {
   regist(oneTriangle({0, 0, 0}, {0, 1, 0}));
   Param edge(0x7fffffff, 0x3fffffff);
-  edge.mEdgeHit = 1;
+  edge.mCallbackMode = 1;
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true), 0u);
   TriangleInfo hit;
   EXPECT_EQ(cast({-30, 0, 0}, {30, 0, 0}, true, &hit, edge), 1u);
@@ -417,8 +417,8 @@ TEST_F(SegmentTest, RandomCastsEqualTheBruteForceWalk) {
     ++hits;
     ASSERT_EQ(walked.mHitRate, brute.mHitRate) << i;
     if (walked.mHeightFieldIndex == -1 && brute.mHeightFieldIndex == -1 && walked.mSbcIndex == brute.mSbcIndex &&
-        walked.mPartIndex == brute.mPartIndex && walked.mPolygonIndex == brute.mPolygonIndex) {
-      EXPECT_EQ(walked.mTriangleIndex, brute.mTriangleIndex) << i;
+        walked.mPartIndex == brute.mPartIndex && walked.mTriangleIndex == brute.mTriangleIndex) {
+      EXPECT_EQ(walked.mFaceIndex, brute.mFaceIndex) << i;
     }
     if (i % 10 == 0) {
       EXPECT_EQ(mpSystem->traceLineSegment(s, &walked, both, &hinted, Param::getDefault()), r) << i;

@@ -50,10 +50,10 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, const std::vector<std::unique_
       const SbcPart& p = res->getParts()[part];
       for (u32 i = 0; i < p.polygonNum; ++i) {
         const SbcPolygon& poly = res->getPolygons()[p.polygonFirst + i];
-        c.mPolygonIndex = i;
+        c.mTriangleIndex = i;
         c.mpAttribute = poly.attr < res->getAttributeNum() ? &res->getAttributes()[poly.attr] : nullptr;
         auto setTriangle = [&](u32 t) {
-          c.mTriangleIndex = poly.triangle[t];
+          c.mFaceIndex = poly.triangle[t];
           c.mpFace = &res->getTriangles()[p.triangleFirst + poly.triangle[t]];
         };
         setTriangle(0);
@@ -112,19 +112,19 @@ u32 bruteCast(sCollision& sys, uDynamicSbc* skin, const std::vector<std::unique_
         if (cell < 0) continue;
         sCollision::SbcInfo c;
         c.mHeightFieldIndex = s32(i);
-        c.mCellX = u32(x);
-        c.mCellZ = u32(z);
-        c.mCell = u32(cell);
-        c.mCellTriangle = -1;
+        c.mCell[sCollision::SbcInfo::CELL_X] = u32(x);
+        c.mCell[sCollision::SbcInfo::CELL_Z] = u32(z);
+        c.mCell[sCollision::SbcInfo::CELL_TRIANGLE] = sCollision::SbcInfo::CELL_BOTH;
+        c.mCellRecord = u32(cell);
         begin(&c, false);
         const SbchCell& k = field->getCells()[cell];
         if (k.planar) {
           (sys.*cb.testCell)(&r, &c);
           continue;
         }
-        for (s32 t = 0; t < 2; ++t) {
+        for (u32 t = 0; t < 2; ++t) {
           if (!(t ? k.present1 : k.present0)) continue;
-          c.mCellTriangle = t;
+          c.mCell[sCollision::SbcInfo::CELL_TRIANGLE] = t;
           (sys.*cb.testTriangle)(&r, &c);
         }
       }
@@ -314,10 +314,10 @@ TEST_F(ShapeCastSceneTest, RandomCastsEqualTheBruteForceWalk) {
     ++hits;
     EXPECT_EQ(out.mSbcIndex, expected.mSbcIndex);
     EXPECT_EQ(out.mPartIndex, expected.mPartIndex);
-    EXPECT_EQ(out.mPolygonIndex, expected.mPolygonIndex);
     EXPECT_EQ(out.mTriangleIndex, expected.mTriangleIndex);
+    EXPECT_EQ(out.mFaceIndex, expected.mFaceIndex);
     EXPECT_EQ(out.mHeightFieldIndex, expected.mHeightFieldIndex);
-    EXPECT_EQ(out.mCell, expected.mCell);
+    EXPECT_EQ(out.mCellRecord, expected.mCellRecord);
     EXPECT_EQ(out.mMeshValid, expected.mMeshValid);
     EXPECT_EQ(out.mPartIndex, expected.mPartIndex);
     EXPECT_EQ(out.mHitRate, expected.mHitRate);

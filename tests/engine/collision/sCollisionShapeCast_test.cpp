@@ -166,7 +166,7 @@ TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
       EXPECT_NEAR(end.y, resting ? 0.601f : 0.6f, 1e-4f);
       ASSERT_NE(out.mpFace, nullptr);
       EXPECT_TRUE(under(out, at.x, at.z));
-      EXPECT_EQ(out.mPolygonIndex, 0u);
+      EXPECT_EQ(out.mTriangleIndex, 0u);
     }
   }
   auto* tris = const_cast<SbcTriangle*>(mesh->getTriangles());
@@ -178,7 +178,7 @@ TEST_F(ShapeCastTest, QuadIsOnePlaneToTheSphere) {
     TriangleInfo out;
     if (mpSystem->castSphere(&end, {at.x, 3, at.z}, {0, 0, 0, 0.5f}, &out)) {
       ++stopped;
-      EXPECT_EQ(out.mTriangleIndex, mesh->getPolygons()[0].triangle[0]);
+      EXPECT_EQ(out.mFaceIndex, mesh->getPolygons()[0].triangle[0]);
     }
   }
   // One point lies over each triangle, far enough from the diagonal.
@@ -403,10 +403,10 @@ TEST_F(GroundCastTest, RandomCastsMatchTheTrianglesOneByOne) {
     EXPECT_GE(out.mHitRate, expected - 1e-4f) << i;
     EXPECT_LE(out.mHitRate, expected + 0.01f) << i;
     ASSERT_EQ(out.mHeightFieldIndex, 0) << i;
-    ASSERT_LT(out.mCell, perCell.size()) << i;
-    const std::vector<f32>& times = perCell[out.mCell];
+    ASSERT_LT(out.mCellRecord, perCell.size()) << i;
+    const std::vector<f32>& times = perCell[out.mCellRecord];
     EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](f32 t) { return std::fabs(t - out.mHitRate) < 1e-4f; }))
-        << i << " cell " << out.mCell << " for " << cell;
+        << i << " cell " << out.mCellRecord << " for " << cell;
     const KxVector3 stop = start + (target - start) * out.mHitRate + out.mHitDir * 0.1f;
     EXPECT_NEAR((end - stop).length(), 0, 1e-2f) << i;
   }

@@ -73,7 +73,7 @@ TEST_F(SweepTest, SphereCases) {
     reset();
     regist(c.mesh);
     Param p;
-    p.mType = c.type;
+    p.mSurfaceMode = c.type;
     KxVector3 end = c.end;
     EXPECT_EQ(mpSystem->sweepSphere(&end, c.start, kBall, p), c.result) << c.what;
     EXPECT_NEAR(end.x, c.stop.x, 2e-3f) << c.what;
@@ -90,7 +90,7 @@ TEST_F(SweepTest, ClassModes) {
       reset();
       regist(onSlope ? kSlope : kFloor);
       Param p;
-      p.mType = mode;
+      p.mSurfaceMode = mode;
       const KxVector3 start = onSlope ? KxVector3{-1.5f, 10, 5} : KxVector3{5, 3, 5};
       KxVector3 end = start + KxVector3{0, -6, 0};
       EXPECT_EQ(mpSystem->sweepSphere(&end, start, kBall, p), onSlope ? slope[mode] : floor[mode])
@@ -111,7 +111,7 @@ TEST_F(SweepTest, StartOverlaps) {
   // motion is dropped.
   {
     Param p;
-    p.mOverlapRetry = 0;
+    p.mMaxRetry = 0;
     KxVector3 end{6, 0.3f, 5};
     EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 0.3f, 5}, {0, 0, 0, 1.0f}, p), 1u);
     EXPECT_NEAR(end.x, 5, 1e-4f);
@@ -162,18 +162,18 @@ TEST_F(SweepTest, ProbeKinds) {
     if (c.mesh) regist(c.mesh);
     else ASSERT_EQ(mpSystem->addHeightField(&ground, 0xFFFFFFFF, 1), 0);
     Param p;
-    p.mType = 0x80000000;
-    p.mProbeKind = c.kind;
-    if (c.kind == Param::PROBE_SEGMENT) p.mProbeSegment = {c.p0, c.p1};
+    p.mSurfaceMode = 0x80000000;
+    p.mShapeKind = c.kind;
+    if (c.kind == Param::PROBE_SEGMENT) p.mSegment = {c.p0, c.p1};
     if (c.kind == Param::PROBE_SPHERE) {
-      p.mProbeSphere = {c.p0.x, c.p0.y, c.p0.z, c.radius};
-      p.mProbeMotion = c.p1;
+      p.mSphere = {c.p0.x, c.p0.y, c.p0.z, c.radius};
+      p.mSweep = c.p1;
     }
-    const u32 type = p.mType, retries = p.mOverlapRetry;
+    const u32 type = p.mSurfaceMode, retries = p.mMaxRetry;
     KxVector3 end{5, -3, 5};
     EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p), c.result) << c.what;
-    EXPECT_EQ(p.mType, type) << c.what;
-    EXPECT_EQ(p.mOverlapRetry, retries) << c.what;
+    EXPECT_EQ(p.mSurfaceMode, type) << c.what;
+    EXPECT_EQ(p.mMaxRetry, retries) << c.what;
     EXPECT_NEAR(end.y, 0.61f, 1e-3f) << c.what;
   }
   reset();
@@ -200,8 +200,8 @@ TEST_F(SweepTest, ProbeOnANodeGeometry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Param p;
-    p.mProbeKind = Param::PROBE_SEGMENT;
-    p.mProbeSegment = {{0, 3, 0}, c.probe};
+    p.mShapeKind = Param::PROBE_SEGMENT;
+    p.mSegment = {{0, 3, 0}, c.probe};
     KxGeomSphere shape;
     shape.mSphere = kBall;
     sCollision::ScrCollisionInfoAdjustPosition r;
@@ -294,7 +294,7 @@ TEST_F(SweepTest, LeaningCapsulesMeetTheFloorWithTheirLowerEnd) {
 TEST_F(SweepTest, UnlimitedBudgetEndsAtThePassCap) {
   regist(kTrench);
   Param p;
-  p.mPassBudget = 0;
+  p.mMaxIteration = 0;
   KxVector3 end{5.3f, -4, 5.1f};
   mpSystem->sweepSphere(&end, {5, 3, 5}, kBall, p);
   EXPECT_LE(mpSystem->getSweepPassCount(), sCollision::kSweepPassCap);
@@ -306,8 +306,8 @@ TEST_F(SweepTest, UnlimitedBudgetEndsAtThePassCap) {
 TEST_F(SweepTest, GlideOnAVerticalNormalKeepsTheSlide) {
   regist(kCeiling);
   Param p;
-  p.mType = 0x80000000;
-  p.mProbeStep = 1;
+  p.mSurfaceMode = 0x80000000;
+  p.mOptions[Param::OPTION_PROBE_STEP] = 1;
   p.mGlideCos = 2;
   KxVector3 end{6, 3, 5};
   EXPECT_EQ(mpSystem->sweepSphere(&end, {5, 2, 5}, kBall, p), 8u);
@@ -322,13 +322,13 @@ TEST_F(SweepTest, GlideOnAVerticalNormalKeepsTheSlide) {
 TEST_F(SweepTest, MotionLimitNeverPointsIntoTheSurface) {
   regist(kSlope);
   Param p;
-  p.mType = 0x10000000;
-  p.mGroundRecast = 0;
+  p.mSurfaceMode = 0x10000000;
+  p.mOptions[Param::OPTION_GROUND_RECAST] = 0;
   const KxVector3 start{-1.5f, 10, 5};
   KxVector3 end{-1.5f, 4, 5};
   EXPECT_NE(mpSystem->sweepSphere(&end, start, kBall, p), 0u);
   const f32 s = std::sin(70.0f * 3.14159265f / 180.0f), c = std::cos(70.0f * 3.14159265f / 180.0f);
-  EXPECT_GE(end.x * s + end.y * c, 0.5f + p.mMargin);
+  EXPECT_GE(end.x * s + end.y * c, 0.5f + p.mSkinWidth);
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ std::vector<SweepRun> randomSweeps(sCollision* system, u32 seed, u32 count, cons
     KxVector3 end = start + KxVector3{uni(-15, 15), uni(-15, 15), uni(-15, 15)};
     const f32 r = uni(0.2f, 2.0f);
     Param p;
-    p.mType = gen() % 6;
+    p.mSurfaceMode = gen() % 6;
     u32 result;
     if (i % 2) {
       const KxCapsule capsule{{0, 0, 0}, {uni(-2, 2), uni(0, 3), uni(-2, 2)}, r};

@@ -301,7 +301,7 @@ TEST_F(CollisionSystem, TheContactPreferenceFavoursTheFloor) {
   };
   sCollision::Param param;
   for (const Case& c : cases) {
-    param.mType = c.mode;
+    param.mSurfaceMode = c.mode;
     mpSystem->mFloorAttrMask = c.floorMask;
     EXPECT_EQ(mpSystem->compareContactSurface(c.dir, wall, *c.b, param, c.difference), c.expected) << c.what;
   }
@@ -314,12 +314,12 @@ TEST_F(CollisionSystem, TheContactPreferenceFavoursTheFloor) {
   masked.mpAttribute = &floorAttr;
   unmasked.mpAttribute = &otherAttr;
   mpSystem->mFloorAttrMask = 1;
-  param.mType = 3;
+  param.mSurfaceMode = 3;
   EXPECT_EQ(mpSystem->compareContactSurface(sideways, unmasked, masked, param, 0), 1u);
   EXPECT_EQ(mpSystem->compareContactSurface(sideways, wall, masked, param, 0), 0u);
 
   mpSystem->mFloorAttrMask = 0;
-  param.mType = 0;
+  param.mSurfaceMode = 0;
   sCollision::ScrCollisionInfoCastConvex state;
   state.mpParam = &param;
   state.mBestTime = 2;

@@ -36,7 +36,7 @@ void setApart(rCnsTinyIK& r) {
   r.mBlendMode = 0, r.mJntRotMode = 0, r.mEffRotMode = 2, r.mFitMode = 2, r.mFitBlendMode = 1;
   r.m3BonePushResist = 2.5f, r.m3BonePullResist = 3.5f, r.mCollisionMode = 3;
   r.mGroundOffset = 4, r.mGroundBlendDist = 5, r.mCheckGroundLengthUpper = 6, r.mCheckGroundLengthLower = 7;
-  r.mParam.mTypeMask = 0x11, r.mParam.mGroupMask = 0x22, r.mParam.mAttrFilter = 0x33;
+  r.mParam.mTypeMask = 0x11, r.mParam.mGroupMask = 0x22, r.mParam.mAttributeMask = 0x33;
   r.mCashTargetJntNo = 9, r.mCashRange = 8;
 }
 
@@ -63,7 +63,7 @@ TEST(LightIKResource, IsATikFileUnderTheResourceBaseWithItsDefaults) {
   EXPECT_EQ(r->mCheckGroundLengthLower, 100.0f);
   EXPECT_EQ(r->mParam.mTypeMask, 0x7fffffffu);
   EXPECT_EQ(r->mParam.mGroupMask, 1u);
-  EXPECT_EQ(r->mParam.mAttrFilter, 0x3fffffffu);
+  EXPECT_EQ(r->mParam.mAttributeMask, 0x3fffffffu);
   EXPECT_EQ(r->mCashTargetJntNo, -1);
   EXPECT_EQ(r->mCashRange, 100.0f);
   KxMemoryStream out;
@@ -112,7 +112,7 @@ TEST(LightIKResource, WrittenByTheSerializerAndLoadedKeepsEveryValue) {
   ASSERT_TRUE(load(read, written(&apart)));
   EXPECT_TRUE(written(&read) == written(&apart));
   EXPECT_EQ(read.mJointNo[3], 0x305u);
-  EXPECT_EQ(read.mParam.mAttrFilter, 0x33u);
+  EXPECT_EQ(read.mParam.mAttributeMask, 0x33u);
   EXPECT_EQ(read.mCashTargetJntNo, 9);
 }
 

@@ -100,7 +100,7 @@ TEST_F(IKUnit, ANewUnitHoldsAChainOfThree) {
   EXPECT_EQ(ik->mJointLimitMode, 1);
   EXPECT_EQ(ik->mTransScale, (KxVector3{1, 1, 1}));
   EXPECT_EQ(ik->getGroundParam().mTypeMask, sCollision::Param::getDefault().mTypeMask);
-  EXPECT_EQ(ik->getGroundParam().mAttrFilter, sCollision::Param::getDefault().mAttrFilter);
+  EXPECT_EQ(ik->getGroundParam().mAttributeMask, sCollision::Param::getDefault().mAttributeMask);
 }
 
 TEST_F(IKUnit, JointNumbersRecountTheChain) {

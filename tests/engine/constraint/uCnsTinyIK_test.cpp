@@ -141,7 +141,7 @@ TEST_F(LightIK, IsRegisteredWithItsDefaults) {
   EXPECT_EQ(fresh.mGroundOffset, 10.0f);
   EXPECT_EQ(fresh.mCheckGroundLengthLower, 100.0f);
   EXPECT_EQ(fresh.mParam.mTypeMask, 0x7fffffffu);
-  EXPECT_EQ(fresh.mParam.mAttrFilter, 0x3fffffffu);
+  EXPECT_EQ(fresh.mParam.mAttributeMask, 0x3fffffffu);
   EXPECT_EQ(fresh.getGroundState(), 0u);
   EXPECT_EQ(fresh.getResource(), nullptr);
   EXPECT_EQ(fresh.getCashShareIK(), nullptr);
@@ -256,7 +256,7 @@ TEST_F(LightIK, TakesOnlyALightIKResourceAndCopiesItsSettings) {
   res->m3BonePushResist = 3, res->m3BonePullResist = 4, res->mCollisionMode = 2;
   res->mGroundOffset = 5, res->mGroundBlendDist = 6, res->mCheckGroundLengthUpper = 7;
   res->mCheckGroundLengthLower = 8;
-  res->mParam.mTypeMask = 0x11, res->mParam.mGroupMask = 0x22, res->mParam.mAttrFilter = 0x33;
+  res->mParam.mTypeMask = 0x11, res->mParam.mGroupMask = 0x22, res->mParam.mAttributeMask = 0x33;
   res->mCashTargetJntNo = -1, res->mCashRange = 9;
 
   ik->uConstraint::setResource(res);
@@ -285,7 +285,7 @@ TEST_F(LightIK, TakesOnlyALightIKResourceAndCopiesItsSettings) {
   EXPECT_EQ(std::vector<f32>(values, values + 7), (std::vector<f32>{3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(ik->mParam.mTypeMask, 0x11u);
   EXPECT_EQ(ik->mParam.mGroupMask, 0x22u);
-  EXPECT_EQ(ik->mParam.mAttrFilter, 0x33u);
+  EXPECT_EQ(ik->mParam.mAttributeMask, 0x33u);
   EXPECT_GT(ik->mCashTargetJntNo, 254u) << "-1 centres the cache on the model";
 
   // The same resource again changes nothing; through the property another

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxStream.h"
 #include "game/character/rCameraListInfo.h"
+#include "game/character/rLayoutParameter.h"
 
 namespace {
 
@@ -36,6 +37,27 @@ TEST(KxSceneSample, TheCourtroomsLinesAreRead) {
   EXPECT_FALSE(s.buildLayout().empty());
 }
 
+// The examination's lines: its mesh and the hit groups' states, which read
+// back from the parameter file the scene writes.
+TEST(KxSceneSample, TheCollisionAndHitGroupsAreRead) {
+  KxSceneSample s;
+  std::string error;
+  ASSERT_TRUE(kxParseSceneSample(kHead + "collision m\\a collision/a.txt\nparam p\\a\nhit\nhit 1 31\n", &s, &error)) << error;
+  EXPECT_EQ(s.collision, "m\\a");
+  EXPECT_EQ(s.collisionSource, "collision/a.txt");
+  EXPECT_EQ(s.param, "p\\a");
+  const std::string bytes = s.buildParameter();
+  ASSERT_FALSE(bytes.empty());
+  KxMemoryStream in(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  rLayoutParameter parameter;
+  ASSERT_TRUE(parameter.load(&in));
+  ASSERT_EQ(parameter.getHitNum(), 2u);
+  for (s64 state = 0; state < 32; ++state) {
+    EXPECT_TRUE(parameter.getHit(0)->isEnabled(state)) << state;
+    EXPECT_EQ(parameter.getHit(1)->isEnabled(state), state != 1 && state != 31) << state;
+  }
+}
+
 TEST(KxSceneSample, BadLinesAreRefusedWithTheirNumber) {
   struct Case {
     std::string text;
@@ -55,6 +77,12 @@ TEST(KxSceneSample, BadLinesAreRefusedWithTheirNumber) {
       {kHead + "character archive\\a c.txt\n", "line 7: the archive path is the layout's"},
       {kHead + "character archive\\c c.txt\ncharacter archive\\c d.txt\n", "line 8: the archive path is taken"},
       {kHead + "wobble\n", "line 7: unknown line"},
+      {kHead + "collision m\\a\n", "line 7: a collision line is \"collision <mesh path> <mesh source>\""},
+      {kHead + "collision m\\a a.txt\ncollision m\\b b.txt\n", "line 8: a second \"collision\" line"},
+      {kHead + "param p\\a\nhit 32\n", "line 8: a hit line is \"hit [<hit state 0-31>...]\""},
+      {kHead + "param p\\a\nhit 1 x\n", "line 8: a hit line is \"hit [<hit state 0-31>...]\""},
+      {kHead + "param p\\a\n", "a \"param\" line needs hit lines"},
+      {kHead + "hit 1\n", "hit lines need a \"param\" line"},
       {"camera c\\a\ninfo i\\a\nshot 0 0 2\nbg b\\a\narchive a\n", "a scene needs its \"layout\" line"},
       {"layout l\\a 0\ncamera c\\a\ninfo i\\a\nbg b\\a\narchive a\n", "a scene needs its \"shot\" line"},
   };

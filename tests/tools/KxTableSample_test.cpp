@@ -16,8 +16,9 @@ TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
     sAppResource resources;
     cAppParamHolder<APP_PARAM_ID_BG> backgrounds;
     backgrounds.load();
-    ASSERT_EQ(backgrounds.rowCount(), 6u);
+    ASSERT_EQ(backgrounds.rowCount(), 9u);
     EXPECT_STREQ(backgrounds.row(5)->path.c_str(), "BG\\court\\court");
+    EXPECT_STREQ(backgrounds.row(8)->archive.c_str(), "archive\\bg_examine");
     EXPECT_STREQ(backgrounds.row(1)->archive.c_str(), "archive\\bg011_jpn");
     EXPECT_STREQ(backgrounds.row(2)->path.c_str(), "BG\\bg012");
     EXPECT_STREQ(backgrounds.row(2)->picPath.c_str(), "");

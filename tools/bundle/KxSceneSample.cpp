@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/collision/rCollision.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/rArchive.h"
@@ -13,9 +14,11 @@
 #include "engine/render/rMaterial.h"
 #include "game/character/rCameraListInfo.h"
 #include "game/character/rCharacter.h"
+#include "game/character/rLayoutParameter.h"
 #include "game/character/uAppLayout.h"
 #include "game/framework/sAppUnit.h"
 #include "tools/builders/KxArchiveBuilder.h"
+#include "tools/builders/SbcBuilder.h"
 #include "tools/builders/SdlBuilder.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxCharacterSample.h"
@@ -42,6 +45,8 @@ std::string KxSceneSample::buildLayout() const {
     b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, name, parent), 0, cls.getId(), path.c_str());
   };
   resource("mpCameraIndexInfo", unit, rCameraListInfo::DTI, info);
+  if (!collision.empty()) resource("mpCollision", unit, rCollision::DTI, collision);
+  if (!param.empty()) resource("mpLayoutParameter", unit, rLayoutParameter::DTI, param);
   // The layout's own units start still and hidden: the timeline turns them on.
   auto switchedOn = [&](const char* field) {
     const u32 sub = b.addTrack(R::TRACK_SUB_OBJECT, field, unit, 0);
@@ -62,6 +67,18 @@ std::string KxSceneSample::buildInfo() const {
   return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
 }
 
+std::string KxSceneSample::buildParameter() const {
+  rLayoutParameter file;
+  for (const std::vector<u32>& off : hitsOff) {
+    rLayoutParameter::cHitInfo* group = file.addHit();
+    if (!group) return {};
+    for (u32 state : off) group->mFlag[state] = false;
+  }
+  KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+  if (!file.save(&out)) return {};
+  return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
+}
+
 bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string* error) {
   KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
   while (src.next()) {
@@ -76,9 +93,9 @@ bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string
       out->type = s32(type);
       continue;
     }
-    if (word == "camera" || word == "info" || word == "bg" || word == "archive") {
+    if (word == "camera" || word == "info" || word == "bg" || word == "archive" || word == "param") {
       std::string& path = word == "camera" ? out->cameraList : word == "info" ? out->info
-                          : word == "bg"   ? out->bg : out->archive;
+                          : word == "bg"   ? out->bg : word == "param" ? out->param : out->archive;
       if (!path.empty()) return src.fail("a second \"" + word + "\" line");
       if (!onePath(in, &path)) return src.fail("a path line is \"" + word + " <path>\"");
       continue;
@@ -90,6 +107,24 @@ bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string
         return src.fail("a shot line is \"shot <camera index> <cut 0-149> <play type 0-5>\"");
       if (index != out->shots.size()) return src.fail("camera indices are numbered 0, 1, 2 ... in order");
       out->shots.push_back({cut, s32(play)});
+      continue;
+    }
+    if (word == "collision") {
+      if (!out->collision.empty()) return src.fail("a second \"collision\" line");
+      if (!(in >> out->collision) || !(in >> out->collisionSource) || (in >> extra))
+        return src.fail("a collision line is \"collision <mesh path> <mesh source>\"");
+      continue;
+    }
+    if (word == "hit") {
+      std::vector<u32> off;
+      for (std::string state; in >> state;) {
+        std::istringstream one(state);
+        u32 v = 0;
+        if (!kxReadSourceNumber(one, 0, rLayoutParameter::HIT_STATE_NUM - 1, &v))
+          return src.fail("a hit line is \"hit [<hit state 0-31>...]\"");
+        off.push_back(v);
+      }
+      out->hitsOff.push_back(off);
       continue;
     }
     if (word == "character") {
@@ -112,6 +147,8 @@ bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string
                         : out->archive.empty()    ? "archive"
                                                   : nullptr;
   if (missing) return kxSourceError(error, std::string("a scene needs its \"") + missing + "\" line");
+  if (out->param.empty() != out->hitsOff.empty())
+    return kxSourceError(error, out->param.empty() ? "hit lines need a \"param\" line" : "a \"param\" line needs hit lines");
   return true;
 }
 
@@ -150,7 +187,7 @@ class ArchiveOfWritten {
 }  // namespace
 
 bool writeSampleScenes(KxBundle& bundle) {
-  for (const char* source : {"scenes/court.txt", "scenes/room0.txt", "scenes/room1.txt"}) {
+  for (const char* source : {"scenes/court.txt", "scenes/room0.txt", "scenes/room1.txt", "scenes/examine.txt"}) {
     KxSceneSample scene;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseSceneSample(text, &scene, error);
@@ -161,11 +198,28 @@ bool writeSampleScenes(KxBundle& bundle) {
         !bundle.writeResource(&rScheduler::DTI, scene.layout.c_str(), scene.buildLayout()))
       return false;
     ArchiveOfWritten layout(bundle);
-    // The timeline last, after the resources its keys name.
     if (!layout.add(&rCameraListInfo::DTI, scene.info) || !layout.add(&rCameraList::DTI, scene.cameraList) ||
-        !layout.add(&rMaterial::DTI, scene.bg) || !layout.add(&rModel::DTI, scene.bg) ||
-        !layout.add(&rScheduler::DTI, scene.layout) || !layout.write(bundle, scene.archive))
+        !layout.add(&rMaterial::DTI, scene.bg) || !layout.add(&rModel::DTI, scene.bg))
       return false;
+    if (!scene.collision.empty()) {
+      kxtest::SbcBuilder mesh;
+      if (!bundle.parseSource(scene.collisionSource, [&](const std::string& text, std::string* error) {
+            return mesh.readSource(text, error);
+          }))
+        return false;
+      const std::vector<u8> bytes = mesh.build();
+      if (!bundle.writeResource(&rCollision::DTI, scene.collision.c_str(), bytes.data(), bytes.size()) ||
+          !layout.add(&rCollision::DTI, scene.collision))
+        return false;
+    }
+    if (!scene.param.empty()) {
+      const std::string parameter = scene.buildParameter();
+      if (parameter.empty() || !bundle.writeResource(&rLayoutParameter::DTI, scene.param.c_str(), parameter) ||
+          !layout.add(&rLayoutParameter::DTI, scene.param))
+        return false;
+    }
+    // The timeline last, after the resources its keys name.
+    if (!layout.add(&rScheduler::DTI, scene.layout) || !layout.write(bundle, scene.archive)) return false;
     for (const KxSceneSample::CharacterArchive& c : scene.characters) {
       KxCharacterSample character;
       if (!bundle.parseSource(c.source, [&](const std::string& text, std::string* error) {

@@ -9,8 +9,12 @@
 //   bg <model path>                    written by data/models
 //   archive <archive path>             the timeline, info, camera list and background
 //   character <archive path> <character source>
+//   collision <mesh path> <mesh source>   a data/collision source (optional)
+//   param <layout parameter path>         with the hit lines (optional)
+//   hit [<hit state 0-31>...]             hit group 0, 1, 2 ... in order, off in those states
 // The layout's "Layout" unit takes the type, the info and its camera's list,
-// and draws the background. '#' starts a comment.
+// the collision mesh and the parameters when given, and draws the
+// background. '#' starts a comment.
 #include <string>
 #include <vector>
 
@@ -30,6 +34,12 @@ struct KxSceneSample {
   std::string cameraList, info, bg, archive;
   std::vector<Shot> shots;
   std::vector<CharacterArchive> characters;
+  std::string collision, collisionSource;  // source below the data folder
+  std::string param;
+  std::vector<std::vector<u32>> hitsOff;  // by hit group, the states it is off in
+
+  // The layout parameter file's bytes; empty when it cannot be written.
+  std::string buildParameter() const;
 
   // The layout timeline's bytes.
   std::string buildLayout() const;

@@ -14,10 +14,6 @@
 #include "engine/collision/sCollision.h"
 #include "engine/core/KxStream.h"
 #include "game/court/uSubPanelCtrlGUI.h"
-#include "engine/framework/rScheduler.h"
-#include "engine/model/rCameraList.h"
-#include "game/character/rCameraListInfo.h"
-#include "game/character/rLayoutParameter.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cSaveBlock.h"
@@ -27,11 +23,8 @@
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
 #include "tests/game/investigation/ExamineCamera.h"
-#include "tests/game/script/SceneLayoutFiles.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"
-#include "tools/builders/SdlBuilder.h"
 #include "tools/builders/SbcBuilder.h"
 
 namespace {
@@ -459,79 +452,6 @@ TEST(ExamineScreenRay, TheRayGoesFromTheEyeThroughThePoint) {
   EXPECT_FALSE(std::isnan(zero.direction.x));
 }
 
-// The back move at view 0 of three plays view 2's cut from its end; the
-// forward move from there plays its cut to the end and takes view 0.
-TEST_F(ExamineRoad, TheBackMoveAtTheFirstViewGoesToTheLast) {
-  h.onGame([] {
-    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
-    EXPECT_FALSE(inv()->addView(3)) << "three views at most";
-    inv()->setView(0, false);
-    EXPECT_EQ(inv()->mViewIndex, 0u);
-    inv()->moveView(true, true);
-    EXPECT_EQ(inv()->mViewIndex, 2u);
-    EXPECT_EQ(camera()->mCut, 2u);
-    EXPECT_EQ(camera()->mFrame, f32(kFrames)) << "from the cut's end";
-    EXPECT_TRUE(inv()->isCameraMoveRoutine());
-  });
-  bool backwards = false;
-  ASSERT_LT(h.runUntil(
-                [&] {
-                  backwards |= camera()->mSpeed < 0.0f;
-                  return !inv()->isCameraMoveRoutine();
-                },
-                120),
-            120u);
-  EXPECT_TRUE(backwards);
-  h.onGame([] {
-    EXPECT_EQ(camera()->mCut, 2u);
-    EXPECT_EQ(camera()->mFrame, 0.0f);
-    EXPECT_EQ(camera()->mSpeed, 0.0f) << "at rest in view 2";
-  });
-  EXPECT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 60), 60u) << "the cursor is back";
-  h.onGame([] { inv()->moveView(false, true); });
-  settle();
-  h.onGame([] {
-    EXPECT_EQ(inv()->mViewIndex, 0u) << "the next view wraps";
-    EXPECT_EQ(camera()->mCut, 0u);
-    EXPECT_EQ(camera()->mFrame, 0.0f);
-  });
-}
-
-// An approach from view 0 and its back move: the history holds the cut and
-// tag, the back move returns the tag and applies the outer view's hit
-// states to the parts again.
-TEST_F(ExamineRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
-  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
-  h.onGame([] {
-    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
-    inv()->setView(0, false);
-    inv()->setHit(1, 4, 5, -1, -1);
-    inv()->setHitState(1, 0);
-    inv()->moveViewTo(0, 5, 7, false);
-    ASSERT_EQ(inv()->mViewHistoryDepth, 0);
-    EXPECT_EQ(inv()->mViewHistory[0].cut, 5);
-    EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
-    EXPECT_EQ(camera()->mCut, 5u);
-  });
-  settle();
-  h.onGame([] {
-    EXPECT_EQ(camera()->mFrame, f32(kFrames - 1)) << "played to its end";
-    // The approach's own part groups (as a layout's would) turn the part on.
-    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
-    sbc->mpParts[0].mActive = 1;
-    inv()->backView();
-  });
-  settle();
-  h.onGame([] {
-    EXPECT_EQ(inv()->mViewHistoryDepth, -1);
-    EXPECT_EQ(inv()->getReturnTag(), 7);
-    EXPECT_EQ(camera()->mCut, 0u);
-    EXPECT_EQ(camera()->mFrame, 0.0f);
-    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
-    EXPECT_EQ(sbc->mpParts[0].mActive, 0) << "the outer view's state again";
-  });
-}
-
 // The history: three entries at most, a negative tag on a cut it holds cuts
 // it back to that entry.
 TEST_F(ExamineRoad, TheHistoryHoldsThreeAndANegativeTagGoesBack) {
@@ -718,116 +638,101 @@ TEST_F(ExamineRoad, ASaveInAnApproachComesBack) {
 
 }  // namespace
 
-// The scene's road: a layout of type 2 from its timeline with the camera
-// list, its camera index info and a collision mesh file; the scene hands the
-// collision to the controller, whose pick finds the mesh's part through the
-// layout's camera.
+// The scene's road on the bundle's examination room (data/scenes/examine.txt,
+// layout 8): a layout of type 2 with three still cuts, their camera index
+// info, a collision mesh whose near wall (part 1) covers a far one (part 2)
+// and hit groups that turn part 1 off in cut 1. The script starts the
+// examination and adds the three views; the scene hands the layout's
+// collision to the controller, whose pick looks through the layout's camera.
 class ExamineSceneRoad : public ::testing::Test {
  protected:
-  static constexpr s32 kLayout = 6;
+  static constexpr s32 kLayout = 8;
   static constexpr s32 kHiddenCut = 1;
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    using R = rScheduler;
-    const std::string native = h.nativeFolder();
-    AppParamTables::Rows bg;
-    for (u32 i = 0; i < 8; ++i)
-      bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
-    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_BG", bg));
-    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeCameras(native, kFrames));
-    kxtest::SbcBuilder mesh;
-    std::string error;
-    // Part 2 stands behind part 1, covered by it.
-    ASSERT_TRUE(mesh.readSource("attr 1\npart 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true) + "part 2 0\n" +
-                                    quad(-20000, -20000, 20000, 20000, 100, true),
-                                &error))
-        << error;
-    const std::vector<u8> bytes = mesh.build();
-    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/hit.sbc", std::string(bytes.begin(), bytes.end())));
-    // Hit group 1 is off in hit state kHiddenCut only; group 2 is on throughout.
-    rLayoutParameter parameter;
-    for (u32 g = 0; g < 3; ++g) {
-      rLayoutParameter::cHitInfo* group = parameter.addHit();
-      ASSERT_NE(group, nullptr);
-      for (bool& on : group->mFlag) on = true;
-    }
-    const_cast<rLayoutParameter::cHitInfo*>(parameter.getHit(1))->mFlag[kHiddenCut] = false;
-    KxMemoryStream saved(0, KxMemoryStream::OWNED, nullptr);
-    ASSERT_TRUE(parameter.save(&saved));
-    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(
-        native + "/layout/param.lpm", std::string(static_cast<const char*>(saved.getBuffer()), saved.getPosition())));
-    kxtest::SdlBuilder b;
-    b.setFrameCount(10);
-    const u32 layout = b.addTrack(R::TRACK_UNIT, "Layout", sAppUnit::LINE_LAYOUT, uAppLayout::DTI.getId());
-    b.addValueKey<s32>(b.addTrack(R::TRACK_S32, "mType", layout), 0, R::KEY_CONSTANT, 2);
-    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraIndexInfo", layout), 0, rCameraListInfo::DTI.getId(),
-                     "camera\\info");
-    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCollision", layout), 0, rCollision::DTI.getId(), "layout\\hit");
-    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpLayoutParameter", layout), 0, rLayoutParameter::DTI.getId(),
-                     "layout\\param");
-    const u32 camera = b.addTrack(R::TRACK_SUB_OBJECT, "mpCamera", layout, 0);
-    for (const char* flag : {"Draw", "Move"})
-      b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, flag, camera), 0, R::KEY_CONSTANT, 1);
-    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraList", camera), 0, rCameraList::DTI.getId(), "camera\\cam");
-    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/l" + std::to_string(kLayout) + ".sdl", b.build()));
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_BG.prp", "archive/bg_examine.arc",
+                                  "UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    // The background's materials need the shader package.
+    ASSERT_TRUE(h.addBundleShaders());
     ScriptFixture s("sce01");
-    s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo}).command(20, {3, kDone}).text("e");
+    s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo});
+    for (s32 cut : {0, 1, 2}) s.command(312, {0, cut});
+    s.command(20, {3, kDone}).text("e");
     row = h.addScript(s);
     ScenarioHarness::Options options;
     options.landscape = true;
     ASSERT_TRUE(h.start(options));
   }
+  // Plays the script, waits for the layout with its collision, parameters
+  // and camera, then shows the cursor in view 0 with parts 1 and 2 as hits.
+  void enter() {
+    h.onGame([] { sScenario::get()->mReg[3] = 0; });
+    ASSERT_TRUE(h.play(row));
+    ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+    ASSERT_TRUE(h.waitUntil(
+        [] {
+          const uScene* scene = sScenario::get()->getScene();
+          const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+          return layout && scene->isLoadEnd() && layout->getCollisionResource() && layout->getLayoutParameter() &&
+                 Inv::getLayoutCamera();
+        },
+        300));
+    h.onGame([] {
+      inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+      inv()->setHit(2, 6, 7, kFlagType, kFlagNo + 1);
+      inv()->setView(0, false);
+      inv()->resumeMode();
+    });
+    ASSERT_NO_FATAL_FAILURE(settle());
+  }
+  s32 pick() { return h.onGameValue([] { return inv()->pickHit(); }); }
+  // Runs frames until a view move has ended and the cursor is back.
+  void settle() {
+    ASSERT_LT(h.runUntil([] { return inv()->mRoutine == Inv::ROUTINE_IDLE && cursor()->isShown() && !cursor()->isBusy(); },
+                         120),
+              120u);
+  }
+  // An approach and its back move leave the cursor closed for the script:
+  // runs the move out, then opens the cursor as the script's next look does.
+  void settleApproach() {
+    ASSERT_LT(h.runUntil([] { return inv()->mRoutine == Inv::ROUTINE_IDLE; }, 120), 120u);
+    EXPECT_FALSE(h.onGameValue([] { return cursor()->isShown(); })) << "left to the script";
+    h.onGame([] { cursor()->open(); });
+    ASSERT_NO_FATAL_FAILURE(settle());
+  }
+  static f32 cutEnd() { return camera()->getCutFrameNum(); }
+
   ScenarioHarness h;
   u32 row = 0;
 };
 
 TEST_F(ExamineSceneRoad, TheLayoutsCollisionIsPickedThroughItsCamera) {
-  h.onGame([] { sScenario::get()->mReg[3] = 0; });
-  ASSERT_TRUE(h.play(row));
-  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
-  ASSERT_TRUE(h.waitUntil(
-      [] {
-        const uScene* scene = sScenario::get()->getScene();
-        const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
-        return layout && scene->isLoadEnd() && layout->getCollisionResource() && Inv::getLayoutCamera();
-      },
-      300));
+  ASSERT_NO_FATAL_FAILURE(enter());
   h.onGame([] {
     const uAppLayout* layout = sScenario::get()->getScene()->getLayout();
     EXPECT_EQ(Inv::getLayoutCamera(), layout->getAppCamera()) << "the layout's camera is current";
     // The scene handed the layout's collision over when it made the layout.
     EXPECT_EQ(inv()->mLayoutType, 2);
     EXPECT_EQ(inv()->mpCollision->getResource(), layout->getCollisionResource());
-    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
-    inv()->resumeMode();
+    EXPECT_EQ(inv()->mViewNum, 3u) << "the script's three views";
   });
-  ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
-  EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), 1);
+  EXPECT_EQ(pick(), 1);
+  // The decide on the near wall: its first number and flag, then the checked one.
+  h.onGame([] {
+    inv()->updateCursorLook();
+    EXPECT_EQ(cursor()->getCursorInstance()->getSequenceId(), Cursor::SEQ_LOOK);
+    inv()->endMode();
+    EXPECT_EQ(inv()->mHitIndex, 1);
+    EXPECT_EQ(inv()->getExamineResult(), 4);
+    EXPECT_TRUE(sAppFlag::get()->isFlag(kFlagType, kFlagNo));
+    EXPECT_EQ(inv()->getExamineResult(), 5);
+  });
 }
 
 // The layout's parameters switch the mesh's hit groups with the view: in the
 // view whose hit state turns group 1 off the pick looks past it to part 2.
 TEST_F(ExamineSceneRoad, TheLayoutsHitGroupsFollowTheView) {
-  h.onGame([] { sScenario::get()->mReg[3] = 0; });
-  ASSERT_TRUE(h.play(row));
-  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
-  ASSERT_TRUE(h.waitUntil(
-      [] {
-        const uScene* scene = sScenario::get()->getScene();
-        const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
-        return layout && scene->isLoadEnd() && layout->getCollisionResource() && layout->getLayoutParameter() &&
-               Inv::getLayoutCamera();
-      },
-      300));
-  h.onGame([] {
-    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
-    inv()->setHit(2, 6, 7, kFlagType, kFlagNo + 1);
-    inv()->clearViews();
-    for (s32 cut : {0, kHiddenCut, 2}) ASSERT_TRUE(inv()->addView(cut));
-    inv()->resumeMode();
-  });
-  ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
+  ASSERT_NO_FATAL_FAILURE(enter());
   struct Case {
     s32 cut;
     s32 picked;
@@ -835,6 +740,127 @@ TEST_F(ExamineSceneRoad, TheLayoutsHitGroupsFollowTheView) {
   for (const Case& c : {Case{0, 1}, Case{kHiddenCut, 2}, Case{2, 1}}) {
     h.onGame([&] { inv()->setView(c.cut, false); });
     h.frames(1);
-    EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), c.picked) << "cut " << c.cut;
+    EXPECT_EQ(pick(), c.picked) << "cut " << c.cut;
   }
+}
+
+// The back move at view 0 of three plays view 2's cut backwards from its
+// end; the forward moves from there take view 0, then view 1, whose hit
+// state hides the near wall.
+TEST_F(ExamineSceneRoad, TheBackMoveAtTheFirstViewGoesToTheLast) {
+  ASSERT_NO_FATAL_FAILURE(enter());
+  h.onGame([] {
+    EXPECT_FALSE(inv()->addView(3)) << "three views at most";
+    inv()->moveView(true, true);
+    EXPECT_EQ(inv()->mViewIndex, 2u);
+    EXPECT_EQ(camera()->mCut, 2u);
+    EXPECT_EQ(camera()->mFrame, cutEnd()) << "from the cut's end";
+    EXPECT_TRUE(inv()->isCameraMoveRoutine());
+  });
+  bool backwards = false;
+  ASSERT_LT(h.runUntil(
+                [&] {
+                  backwards |= camera()->mSpeed < 0.0f;
+                  return !inv()->isCameraMoveRoutine();
+                },
+                120),
+            120u);
+  EXPECT_TRUE(backwards);
+  h.onGame([] {
+    EXPECT_EQ(camera()->mCut, 2u);
+    EXPECT_EQ(camera()->mFrame, 0.0f);
+    EXPECT_EQ(camera()->mSpeed, 0.0f) << "at rest in view 2";
+  });
+  EXPECT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 60), 60u) << "the cursor is back";
+  EXPECT_EQ(pick(), 1);
+  struct Step {
+    u32 view;
+    s32 picked;
+  };
+  for (const Step& step : {Step{0, 1}, Step{1, 2}}) {
+    SCOPED_TRACE(step.view);
+    h.onGame([] { inv()->moveView(false, true); });
+    settle();
+    h.onGame([&] {
+      EXPECT_EQ(inv()->mViewIndex, step.view) << "the next view, wrapping";
+      EXPECT_EQ(camera()->mCut, step.view);
+      EXPECT_EQ(camera()->mFrame, 0.0f);
+    });
+    EXPECT_EQ(pick(), step.picked);
+  }
+}
+
+// An approach from view 0 to cut 1 and its back move: the approach's cut
+// turns the near wall off through the layout, the script's state keeps the
+// far wall off there too; the back move returns the tag and the outer
+// view's states.
+TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
+  ASSERT_NO_FATAL_FAILURE(enter());
+  h.onGame([] {
+    inv()->clearViews();
+    for (s32 cut : {0, 2}) inv()->addView(cut);
+    inv()->setView(0, false);
+    inv()->setHitState(2, 0);
+  });
+  EXPECT_EQ(pick(), 1);
+  h.onGame([] {
+    inv()->moveViewTo(0, kHiddenCut, 7, false);
+    ASSERT_EQ(inv()->mViewHistoryDepth, 0);
+    EXPECT_EQ(inv()->mViewHistory[0].cut, kHiddenCut);
+    EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
+    EXPECT_EQ(camera()->mCut, u32(kHiddenCut));
+  });
+  settleApproach();
+  EXPECT_EQ(h.onGameValue([] { return camera()->mFrame; }), h.onGameValue([] { return cutEnd(); }) - 1.0f)
+      << "played to its end";
+  EXPECT_EQ(pick(), -1) << "the near wall off by the layout, the far one by the script";
+  h.onGame([] { inv()->setHitState(2, 1); });
+  EXPECT_EQ(pick(), 2);
+  h.onGame([] {
+    inv()->setHitState(2, 0);
+    inv()->backView();
+  });
+  settleApproach();
+  h.onGame([] {
+    EXPECT_EQ(inv()->mViewHistoryDepth, -1);
+    EXPECT_EQ(inv()->getReturnTag(), 7);
+    EXPECT_EQ(camera()->mCut, 0u);
+    EXPECT_EQ(camera()->mFrame, 0.0f);
+    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
+    EXPECT_EQ(sbc->mpParts[0].mActive, 1) << "the near wall on again";
+    EXPECT_EQ(sbc->mpParts[1].mActive, 0) << "the far wall as the script left it";
+  });
+  EXPECT_EQ(pick(), 1);
+}
+
+// Style 1 turns the layout's camera 2.5 degrees a frame while the cursor
+// stays, up to the cut's 10-degree limit; then the cursor moves.
+TEST_F(ExamineSceneRoad, StyleOneTurnsToTheCutsLimitThenTheCursorMoves) {
+  ASSERT_NO_FATAL_FAILURE(enter());
+  h.onGame([] {
+    inv()->mCursorMoveType = 1;
+    // Cursor and look point at the middle of the main viewport, so that a
+    // drag left does not release the latch.
+    const KxRect& v = sAppCamera::get()->getMainViewport();
+    cursor()->setPositionX(f32(v.bottom - v.top) / 2.0f);
+    cursor()->mViewX = cursor()->getPositionX();
+    cursor()->mViewY = cursor()->getPositionY();
+  });
+  const f32 x0 = h.onGameValue([] { return cursor()->getPositionX(); });
+  std::vector<f32> yaws;
+  for (u32 i = 0; i < 6 && (yaws.empty() || yaws.back() > -10.0f); ++i) {
+    h.onGame([&] {
+      inv()->moveCursor(-6.0f, 0.0f);
+      yaws.push_back(camera()->mRotate.x);
+      EXPECT_EQ(cursor()->getPositionX(), x0) << "the cursor stays while the view turns";
+    });
+    h.frame();
+  }
+  EXPECT_EQ(yaws, (std::vector<f32>{-2.5f, -5.0f, -7.5f, -10.0f}));
+  h.onGame([&] {
+    EXPECT_EQ(inv()->mEdgeLatchX, 1);
+    inv()->moveCursor(-6.0f, 0.0f);
+    EXPECT_FLOAT_EQ(camera()->mRotate.x, -10.0f) << "no further";
+    EXPECT_EQ(cursor()->getPositionX(), x0 - 6.0f) << "the cursor moves";
+  });
 }

@@ -535,6 +535,15 @@ sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::findRegistered(u32 
   return nullptr;
 }
 
+sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::findRegistered(const uScrollCollisionGeometry* unit) const {
+  if (!unit) return nullptr;
+  for (u32 i = 0; i < mRegistList.length(); ++i) {
+    cRegisterInfo* info = getRegistInfo(i);
+    if (info->mpUnit == unit && info->mRegistered.load(std::memory_order_acquire)) return info;
+  }
+  return nullptr;
+}
+
 void sCollision::SbcObject::insertLeaf(cRegisterInfo* info, s32 kind) {
   uScrollCollisionGeometry* unit = info->mpUnit;
   const s32 group = s32(unit->getFilterGroupIndex() % kGroupNum);

@@ -288,8 +288,10 @@ class sCollision : public cSystem {
     bool isRegistered(const cRegisterInfo* info) const {
       return info && info->mRegistered.load(std::memory_order_acquire);
     }
-    // The registered record of that id; null once the unit is killed.
+    // The registered record of that id, or of that unit (compared by
+    // address only); null once the unit is killed.
     cRegisterInfo* findRegistered(u32 id) const;
+    cRegisterInfo* findRegistered(const uScrollCollisionGeometry* unit) const;
     // Re-files the unit's leaf by its moving state, group and bounds.
     void updateGeometry(cRegisterInfo* info);
     // The collision frame's step: registrations, removals, then every unit's update.
@@ -1267,6 +1269,8 @@ class sCollision : public cSystem {
   // The unit's node when the registered unit passes the query's node filters.
   Node* passGeometryNode(const SbcObject::cRegisterInfo* info, const Param& param) const;
   u32 testGeometryNode(TraverseParam* param, const SbcObject::cRegisterInfo* info, Node* node);
+  // The registry id of a hint's unit while it is registered with the hinted node; else 0.
+  u32 getHintGeometryId(const SbcInfo& hint) const;
   bool leafSbcPart(const KxGeometry* shape, void* object, void* param);
   bool leafSkinMesh(const KxGeometry* shape, void* object, void* param);
   s32 onSkinTriangle(void* param, u32 leaf, void* node);

@@ -727,9 +727,17 @@ u32 sCollision::traverseHint(const KxGeometry* shape, TraverseParam* p) {
     if (const u32 result = retestSkinHint(p, *p->mpHint)) return result;
     return traverseAll(shape, p);
   }
-  const HitRecord record = recordOf(*p->mpHint);
+  HitRecord record = recordOf(*p->mpHint);
+  if (record.mKind == 1) record.mGeometryId = getHintGeometryId(*p->mpHint);
   if (const u32 result = retestRecord(p, record, nullptr)) return result;
   return traverseAll(shape, p);
+}
+
+// The hinted unit may be gone: its address is compared, never read, until
+// the registry names a registered unit there that still has the hinted node.
+u32 sCollision::getHintGeometryId(const SbcInfo& hint) const {
+  const SbcObject::cRegisterInfo* info = mSbcObject.findRegistered(hint.mpGeometry);
+  return info && info->mpUnit->getNode() == hint.mpNode ? info->mId : 0;
 }
 
 // The hinted unit may have been released, or another placed at its

@@ -232,4 +232,32 @@ TEST_F(GeometryNodeRoute, ListFormsSkipAUnitKilledSinceTheGather) {
   for (const ListCast& c : kListCasts) EXPECT_NE(c.run(*mpSystem, &fresh, &end), 0u) << c.what << ", new gather";
 }
 
+// A hint on a unit's shape returns that shape's hit at once, even with a
+// nearer unit filed since; once the unit is gone the hint walks everything.
+TEST_F(GeometryNodeRoute, AHintOnAUnitIsRetestedFirst) {
+  sCollision::TriangleInfo hint;
+  ASSERT_NE(castDown(10.5f, 0.5f, &hint), 0u);
+  ASSERT_EQ(hint.mpGeometry, mpUnit.get());
+  auto above = std::make_unique<uScrollCollisionGeometry>();
+  ASSERT_TRUE(above->setGeometryInfoNum(1));
+  KxGeomAABB slab;
+  slab.mAABB = {{0, 7, 0}, {1, 8, 1}};
+  above->editGeometryInfo(0)->setGeometry(&slab);
+  above->reserveMatrix(translation(10, 0, 0), true);
+  above->setup();
+  frame();
+  const KxLineSegment down{{10.5f, 10, 0.5f}, {10.5f, -10, 0.5f}};
+  sCollision::TriangleInfo out;
+  ASSERT_NE(castDown(10.5f, 0.5f, &out), 0u);
+  EXPECT_EQ(out.mpGeometry, above.get()) << "the full walk keeps the nearer unit";
+  ASSERT_NE(mpSystem->traceLineSegment(down, &hint, false, &out, Param::getDefault()), 0u);
+  EXPECT_EQ(out.mpGeometry, mpUnit.get()) << "the hinted unit at once";
+  EXPECT_NEAR(out.mHitPos.y, 5.5f, 1e-3f);
+  mpUnit->kill();
+  frame();
+  mpUnit.reset();
+  ASSERT_NE(mpSystem->traceLineSegment(down, &hint, false, &out, Param::getDefault()), 0u);
+  EXPECT_EQ(out.mpGeometry, above.get()) << "a gone unit's hint walks everything";
+}
+
 }  // namespace

@@ -489,6 +489,9 @@ sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::registGeometry(uScr
   auto* info = new cRegisterInfo;
   if (!info) return nullptr;
   info->mpUnit = unit;
+  info->mId = mNextId.fetch_add(1, std::memory_order_relaxed);
+  // 0 names no unit: a wrapped counter skips it.
+  if (!info->mId) info->mId = mNextId.fetch_add(1, std::memory_order_relaxed);
   info->mPending.store(cRegisterInfo::QUEUED, std::memory_order_relaxed);
   const u32 slot = getThreadSlot() % kThreadSlotNum;
   const bool locks = slotLocks(slot);
@@ -520,6 +523,25 @@ void sCollision::SbcObject::removeGeometry(cRegisterInfo* info) {
     info->mRegistered.store(1, std::memory_order_release);
   }
   if (locks) nativeMutexUnlock(&mPendingMutex[slot]);
+}
+
+// The list changes only in the collision frame's flush, never while queries run.
+sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::findRegistered(u32 id) const {
+  if (!id) return nullptr;
+  for (u32 i = 0; i < mRegistList.length(); ++i) {
+    cRegisterInfo* info = getRegistInfo(i);
+    if (info->mId == id) return info->mRegistered.load(std::memory_order_acquire) ? info : nullptr;
+  }
+  return nullptr;
+}
+
+sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::findRegistered(const uScrollCollisionGeometry* unit) const {
+  if (!unit) return nullptr;
+  for (u32 i = 0; i < mRegistList.length(); ++i) {
+    cRegisterInfo* info = getRegistInfo(i);
+    if (info->mpUnit == unit && info->mRegistered.load(std::memory_order_acquire)) return info;
+  }
+  return nullptr;
 }
 
 void sCollision::SbcObject::insertLeaf(cRegisterInfo* info, s32 kind) {

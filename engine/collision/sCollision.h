@@ -269,6 +269,9 @@ class sCollision : public cSystem {
       // QUEUED while a registration waits for its flush; a removal then turns
       // it WITHDRAWN and the flush deletes the record unread.
       std::atomic<u8> mPending{0};
+      // Never reused, so a candidate list names the unit by it and a unit
+      // gone since the gather is not mistaken for one filed in its place.
+      u32 mId = 0;
     };
 
     SbcObject();
@@ -285,6 +288,10 @@ class sCollision : public cSystem {
     bool isRegistered(const cRegisterInfo* info) const {
       return info && info->mRegistered.load(std::memory_order_acquire);
     }
+    // The registered record of that id, or of that unit (compared by
+    // address only); null once the unit is killed.
+    cRegisterInfo* findRegistered(u32 id) const;
+    cRegisterInfo* findRegistered(const uScrollCollisionGeometry* unit) const;
     // Re-files the unit's leaf by its moving state, group and bounds.
     void updateGeometry(cRegisterInfo* info);
     // The collision frame's step: registrations, removals, then every unit's update.
@@ -317,6 +324,7 @@ class sCollision : public cSystem {
     cColArray mRegistList;
     std::atomic<s32> mRegistPendingNum{0};
     std::atomic<s32> mRemovePendingNum{0};
+    std::atomic<u32> mNextId{1};
     KxArray mRegistPending[kThreadSlotNum];
     KxArray mRemovePending[kThreadSlotNum];
     NativeMutex mPendingMutex[kThreadSlotNum];
@@ -1068,6 +1076,8 @@ class sCollision : public cSystem {
     const SbcInfo* mpHint = nullptr;
     u8 mOneHitEnd = 0;
     u32 mSlot = 0;
+    // The registry id of the geometry unit whose node is being walked.
+    u32 mGeometryId = 0;
     // The shape the mesh structures are walked with (local or world).
     const KxGeometry* mpLocalShape = nullptr;
     u32 mResult = 0;
@@ -1091,7 +1101,9 @@ class sCollision : public cSystem {
     s32 mCellTriangle;
     u32 mCell;
     u32 mKind;  // 0 mesh polygon, 1 node geometry, 2 height-field triangle, 3 skinned triangle
-    u8 mPad[16];
+    // A node geometry's unit, by its registry id (0 for none).
+    u32 mGeometryId;
+    u8 mPad[12];
   };
   static constexpr u32 kHitRecordSize = 72;
   static_assert(sizeof(HitRecord) == kHitRecordSize);
@@ -1276,6 +1288,11 @@ class sCollision : public cSystem {
   bool leafSbcWhole(const KxGeometry* shape, void* object, void* param);
   bool leafSbcObject(const KxGeometry* shape, void* object, void* param);
   bool leafGeometryNode(const KxGeometry* shape, void* object, void* param);
+  // The unit's node when the registered unit passes the query's node filters.
+  Node* passGeometryNode(const SbcObject::cRegisterInfo* info, const Param& param) const;
+  u32 testGeometryNode(TraverseParam* param, const SbcObject::cRegisterInfo* info, Node* node);
+  // The registry id of a hint's unit while it is registered with the hinted node; else 0.
+  u32 getHintGeometryId(const SbcInfo& hint) const;
   bool leafSbcPart(const KxGeometry* shape, void* object, void* param);
   bool leafSkinMesh(const KxGeometry* shape, void* object, void* param);
   s32 onSkinTriangle(void* param, u32 leaf, void* node);
@@ -1298,7 +1315,7 @@ class sCollision : public cSystem {
   void collectBeginWorld(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   u32 collectNode(const KxGeometry* shape, TraverseParam* param, Node* node);
   u32 collectGeometry(TraverseParam* param, const KxGeometry* geometry, u32 index);
-  bool appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& candidate, bool mergeQuad);
+  bool appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& candidate, bool mergeQuad, u32 geometryId = 0);
   void freeRun(u32 index);
 
  public:

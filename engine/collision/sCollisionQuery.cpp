@@ -140,19 +140,31 @@ u32 sCollision::traverseNodes(TraverseParam* p) {
   return p->mResult;
 }
 
-bool sCollision::leafGeometryNode(const KxGeometry* shape, void* object, void* arg) {
+sCollision::Node* sCollision::passGeometryNode(const SbcObject::cRegisterInfo* info, const Param& q) const {
+  // A removal clears the flag at once; the leaf stays until the frame's end.
+  if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return nullptr;
+  const uScrollCollisionGeometry* unit = info->mpUnit;
+  if (!(q.mTargetFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return nullptr;
+  if (!unit->isFilterHit(q.mTypeMask, q.mGroupMask)) return nullptr;
+  if (q.mpIgnoreOwner && unit->getOwner() == q.mpIgnoreOwner) return nullptr;
+  return unit->getNode();
+}
+
+// The gather keeps the unit's id, read here from the live record.
+u32 sCollision::testGeometryNode(TraverseParam* p, const SbcObject::cRegisterInfo* info, Node* node) {
+  const u32 outer = p->mGeometryId;
+  p->mGeometryId = info->mId;
+  const u32 r = (this->*p->callback().testNodeGeometry)(p->broadShape(), p, node);
+  p->mGeometryId = outer;
+  return r;
+}
+
+bool sCollision::leafGeometryNode(const KxGeometry*, void* object, void* arg) {
   auto* p = static_cast<TraverseParam*>(arg);
   const auto* info = static_cast<const SbcObject::cRegisterInfo*>(object);
-  // A removal clears the flag at once; the leaf stays until the frame's end.
-  if (!info || !info->mRegistered.load(std::memory_order_acquire) || !info->mpUnit) return false;
-  const uScrollCollisionGeometry* unit = info->mpUnit;
-  const Param& q = *p->mpParam;
-  if (!(q.mTargetFlags & (info->mTreeKind == 1 ? Param::QUERY_MOVING : Param::QUERY_STATIC))) return false;
-  if (!unit->isFilterHit(q.mTypeMask, q.mGroupMask)) return false;
-  if (q.mpIgnoreOwner && unit->getOwner() == q.mpIgnoreOwner) return false;
-  Node* node = unit->getNode();
+  Node* node = passGeometryNode(info, *p->mpParam);
   if (!node) return false;
-  const u32 r = (this->*p->callback().testNodeGeometry)(shape, p, node);
+  const u32 r = testGeometryNode(p, info, node);
   p->mResult |= r;
   return r != 0;
 }
@@ -630,6 +642,18 @@ sCollision::HitRecord recordOf(const sCollision::SbcInfo& c) {
 }  // namespace
 
 u32 sCollision::retestRecord(TraverseParam* p, const HitRecord& r, const HitRecord* previous) {
+  if (r.mKind == 1) {
+    // One unit's geometries follow each other and its node walk offers them all.
+    if (previous && previous->mKind == 1 && previous->mGeometryId == r.mGeometryId) return 0;
+    const Param& q = *p->mpParam;
+    if (!(q.mTargetFlags & Param::QUERY_NODE) || !q.mOptions[Param::OPTION_GEOMETRY] || !p->callback().testNodeGeometry) return 0;
+    // The stored node may be gone with its unit: the unit is found again by id.
+    const SbcObject::cRegisterInfo* info = mSbcObject.findRegistered(r.mGeometryId);
+    Node* node = passGeometryNode(info, q);
+    if (!node) return 0;
+    const u32 hit = testGeometryNode(p, info, node);
+    return hit ? hit | 0x20 : 0;
+  }
   SbcInfo candidate;
   if (!setCandidate(r, &candidate, p->mSlot)) return 0;
   const Param& q = *p->mpParam;
@@ -704,9 +728,17 @@ u32 sCollision::traverseHint(const KxGeometry* shape, TraverseParam* p) {
     if (const u32 result = retestSkinHint(p, *p->mpHint)) return result;
     return traverseAll(shape, p);
   }
-  const HitRecord record = recordOf(*p->mpHint);
+  HitRecord record = recordOf(*p->mpHint);
+  if (record.mKind == 1) record.mGeometryId = getHintGeometryId(*p->mpHint);
   if (const u32 result = retestRecord(p, record, nullptr)) return result;
   return traverseAll(shape, p);
+}
+
+// The hinted unit may be gone: its address is compared, never read, until
+// the registry names a registered unit there that still has the hinted node.
+u32 sCollision::getHintGeometryId(const SbcInfo& hint) const {
+  const SbcObject::cRegisterInfo* info = mSbcObject.findRegistered(hint.mpGeometry);
+  return info && info->mpUnit->getNode() == hint.mpNode ? info->mId : 0;
 }
 
 // The hinted unit may have been released, or another placed at its
@@ -787,9 +819,10 @@ u32 sCollision::collectTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   return appendRecord(info, *c, true) ? 1 : 0;
 }
 
-bool sCollision::appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& c, bool mergeQuad) {
+bool sCollision::appendRecord(ScrCollisionInfoPreTraverse* info, const SbcInfo& c, bool mergeQuad, u32 geometryId) {
   HitList* list = info->mpList;
-  const HitRecord record = recordOf(c);
+  HitRecord record = recordOf(c);
+  record.mGeometryId = geometryId;
   if (mergeQuad && record.mKind == 0 && list->mNum > 0) {
     HitRecord last;
     std::memcpy(&last, list->mpRecord + (list->mNum - 1) * kHitRecordSize, sizeof last);
@@ -838,7 +871,7 @@ u32 sCollision::collectGeometry(TraverseParam* p, const KxGeometry* geometry, u3
   geometry->getAABB(&own);
   if (!overlaps(world, own)) return 0;
   p->mpCandidate->mGeometryItem = index;
-  return appendRecord(info, *p->mpCandidate, false) ? 1 : 0;
+  return appendRecord(info, *p->mpCandidate, false, p->mGeometryId) ? 1 : 0;
 }
 
 // ---- the candidate-list pool ----

@@ -1,6 +1,8 @@
 // The queries' node route over the geometry collision units: a segment cast
 // and a sphere cast hit a unit's shapes and name the unit and the item, the
-// gather lists them, and the filters of the query and the unit keep them out.
+// gather lists them, the list forms of the casts and sweeps meet them again
+// (never a unit gone since the gather), and the filters of the query and the
+// unit keep them out.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -138,6 +140,124 @@ TEST_F(GeometryNodeRoute, AKilledUnitIsNotHit) {
   EXPECT_EQ(castDown(10.5f, 0.5f, &out), 0u);
   mpSystem->endFrame();
   EXPECT_EQ(castDown(10.5f, 0.5f, &out), 0u);
+}
+
+// The casts and sweeps through a gathered list, each against its full walk.
+struct ListCast {
+  const char* what;
+  // The walk's result, and the end position for a sweep.
+  u32 (*run)(sCollision&, const sCollision::HitList*, KxVector3* end);
+};
+
+const ListCast kListCasts[] = {
+    {"segment",
+     [](sCollision& s, const sCollision::HitList* list, KxVector3* end) {
+       const KxLineSegment down{{10.5f, 10, 0.5f}, {10.5f, -10, 0.5f}};
+       sCollision::TriangleInfo out;
+       const u32 r = list ? s.traceLineSegment(down, list, false, &out, Param::getDefault())
+                          : s.traceLineSegment(down, false, &out, Param::getDefault());
+       *end = out.mHitPos;
+       return r && out.mpGeometry ? r : 0;
+     }},
+    {"sphere sweep",
+     [](sCollision& s, const sCollision::HitList* list, KxVector3* end) {
+       *end = {10.5f, 4, 0.5f};
+       const KxSphere ball{0, 0, 0, 0.4f};
+       return list ? s.sweepSphereList(end, {10.5f, 8, 0.5f}, ball, Param::getDefault(), list)
+                   : s.sweepSphere(end, {10.5f, 8, 0.5f}, ball, Param::getDefault());
+     }},
+    {"capsule sweep",
+     [](sCollision& s, const sCollision::HitList* list, KxVector3* end) {
+       *end = {10.5f, 4, 0.5f};
+       const KxCapsule rod{{0, 0, 0}, {0, 1, 0}, 0.3f};
+       return list ? s.sweepCapsuleList(end, {10.5f, 8, 0.5f}, rod, Param::getDefault(), list)
+                   : s.sweepCapsule(end, {10.5f, 8, 0.5f}, rod, Param::getDefault());
+     }},
+};
+
+void gatherAroundUnit(sCollision& system, sCollision::HitList* list) {
+  KxGeomAABB around;
+  around.mAABB = {{9, -1, -1}, {12, 9, 2}};
+  system.collectCandidates(&around, list, Param::getDefault());
+}
+
+TEST_F(GeometryNodeRoute, ListFormsMeetTheGatheredUnitLikeTheFullWalk) {
+  sCollision::HitList list;
+  gatherAroundUnit(*mpSystem, &list);
+  ASSERT_EQ(list.mNum, 2u) << "both shapes";
+  for (const ListCast& c : kListCasts) {
+    SCOPED_TRACE(c.what);
+    KxVector3 whole, listed;
+    const u32 expected = c.run(*mpSystem, nullptr, &whole);
+    ASSERT_NE(expected, 0u);
+    EXPECT_EQ(c.run(*mpSystem, &list, &listed), expected);
+    EXPECT_NEAR(listed.y, whole.y, 1e-5f);
+    EXPECT_GT(listed.y, 5.4f) << "stopped on the capsule's top";
+  }
+}
+
+// A kill between the gather and the walk takes the unit out of the list
+// walks at once, and a unit filed in its place later is not one of the
+// list's: the records name the registration, not the place or the address.
+TEST_F(GeometryNodeRoute, ListFormsSkipAUnitKilledSinceTheGather) {
+  sCollision::HitList list;
+  gatherAroundUnit(*mpSystem, &list);
+  ASSERT_EQ(list.mNum, 2u);
+  KxVector3 end;
+  mpSystem->beginFrame();
+  mpSystem->update();
+  mpUnit->kill();
+  for (const ListCast& c : kListCasts) EXPECT_EQ(c.run(*mpSystem, &list, &end), 0u) << c.what << ", killed";
+  mpSystem->endFrame();
+  frame();
+  for (const ListCast& c : kListCasts) EXPECT_EQ(c.run(*mpSystem, &list, &end), 0u) << c.what << ", released";
+
+  mpUnit.reset();
+  auto again = std::make_unique<uScrollCollisionGeometry>();
+  ASSERT_TRUE(again->setGeometryInfoNum(1));
+  KxGeomCapsule capsule;
+  capsule.mCapsule = {{0.5f, 3, 0.5f}, {0.5f, 5, 0.5f}, 0.5f};
+  again->editGeometryInfo(0)->setGeometry(&capsule);
+  again->reserveMatrix(translation(10, 0, 0), true);
+  again->setup();
+  frame();
+  for (const ListCast& c : kListCasts) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(c.run(*mpSystem, nullptr, &end), 0u) << "the new unit is there";
+    EXPECT_EQ(c.run(*mpSystem, &list, &end), 0u) << "but not in the old list";
+  }
+  sCollision::HitList fresh;
+  gatherAroundUnit(*mpSystem, &fresh);
+  ASSERT_EQ(fresh.mNum, 1u);
+  for (const ListCast& c : kListCasts) EXPECT_NE(c.run(*mpSystem, &fresh, &end), 0u) << c.what << ", new gather";
+}
+
+// A hint on a unit's shape returns that shape's hit at once, even with a
+// nearer unit filed since; once the unit is gone the hint walks everything.
+TEST_F(GeometryNodeRoute, AHintOnAUnitIsRetestedFirst) {
+  sCollision::TriangleInfo hint;
+  ASSERT_NE(castDown(10.5f, 0.5f, &hint), 0u);
+  ASSERT_EQ(hint.mpGeometry, mpUnit.get());
+  auto above = std::make_unique<uScrollCollisionGeometry>();
+  ASSERT_TRUE(above->setGeometryInfoNum(1));
+  KxGeomAABB slab;
+  slab.mAABB = {{0, 7, 0}, {1, 8, 1}};
+  above->editGeometryInfo(0)->setGeometry(&slab);
+  above->reserveMatrix(translation(10, 0, 0), true);
+  above->setup();
+  frame();
+  const KxLineSegment down{{10.5f, 10, 0.5f}, {10.5f, -10, 0.5f}};
+  sCollision::TriangleInfo out;
+  ASSERT_NE(castDown(10.5f, 0.5f, &out), 0u);
+  EXPECT_EQ(out.mpGeometry, above.get()) << "the full walk keeps the nearer unit";
+  ASSERT_NE(mpSystem->traceLineSegment(down, &hint, false, &out, Param::getDefault()), 0u);
+  EXPECT_EQ(out.mpGeometry, mpUnit.get()) << "the hinted unit at once";
+  EXPECT_NEAR(out.mHitPos.y, 5.5f, 1e-3f);
+  mpUnit->kill();
+  frame();
+  mpUnit.reset();
+  ASSERT_NE(mpSystem->traceLineSegment(down, &hint, false, &out, Param::getDefault()), 0u);
+  EXPECT_EQ(out.mpGeometry, above.get()) << "a gone unit's hint walks everything";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The query walk over registered meshes and height fields with its filters,
 // list and hint walks (also over stale records), candidate gathering and the
 // pool's runs, the sphere-triangle test, the scratch shapes and the walk over
-// a collision node's geometries.
+// a collision node's geometries; the whole walk over meshes, geometry units
+// and a skinned mesh at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,14 +17,20 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionCollider.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
+#include "tools/builders/DscBuilder.h"
 #include "tools/builders/SbcBuilder.h"
 #include "tools/builders/SbchBuilder.h"
 #include "tests/engine/collision/CollisionTestMatrix.h"
+#include "tests/engine/model/ModelTestSupport.h"
 
 namespace {
 
@@ -36,12 +43,14 @@ using Param = sCollision::Param;
 using SbcInfo = sCollision::SbcInfo;
 using TraverseParam = sCollision::TraverseParam;
 
-// (kind, mesh or height field, part or cell, polygon, triangle)
+// (kind, mesh or height field, part or cell, polygon, triangle); a skinned
+// triangle's part is its part node and its polygon the sub-mesh.
 using Key = std::tuple<int, s32, u32, u32, s32>;
 
 Key keyOf(const SbcInfo& c) {
   if (c.mHeightFieldIndex != -1)
     return {2, c.mHeightFieldIndex, c.mCellRecord, 0, s32(c.mCell[SbcInfo::CELL_TRIANGLE])};
+  if (c.mMeshValid) return {3, 0, c.mPartIndex, c.mMeshSubIndex, s32(c.mTriangleIndex)};
   return {0, c.mSbcIndex, c.mPartIndex, c.mTriangleIndex, s32(c.mFaceIndex)};
 }
 
@@ -143,6 +152,16 @@ SbcBuilder fromSource(const std::string& text) {
 
 KxAABB cube(const KxVector3& c, f32 h) { return {c - KxVector3{h, h, h}, c + KxVector3{h, h, h}}; }
 
+// The mesh is held in `held`, to be released after the system.
+s32 registMesh(sCollision* system, std::vector<rCollision*>* held, const SbcBuilder& b, u32 type = 0xFFFFFFFF,
+               u32 group = 1) {
+  rCollision* mesh = loadMesh(b);
+  EXPECT_NE(mesh, nullptr);
+  if (!mesh) return -1;
+  held->push_back(mesh);
+  return system->registSbc(mesh, type, group, true);
+}
+
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override { mpSystem = new RecordingSystem(); }
@@ -152,11 +171,7 @@ class QueryTest : public ::testing::Test {
     for (rCollisionHeightField* f : mFields) f->release();
   }
   s32 regist(const SbcBuilder& b, u32 type = 0xFFFFFFFF, u32 group = 1) {
-    rCollision* mesh = loadMesh(b);
-    EXPECT_NE(mesh, nullptr);
-    if (!mesh) return -1;
-    mMeshes.push_back(mesh);
-    return mpSystem->registSbc(mesh, type, group, true);
+    return registMesh(mpSystem, &mMeshes, b, type, group);
   }
   s32 addField(const SbchBuilder& b, u32 type = 0xFFFFFFFF, u32 group = 1) {
     rCollisionHeightField* field = loadField(b);
@@ -924,19 +939,90 @@ TEST_F(QueryTest, ARandomNodeWalkOffersTheBruteForceGeometries) {
   }
 }
 
-// Meshes and geometry units together: the whole walk offers the brute-force
-// triangles and every active unit geometry whose world box the query touches.
-TEST_F(QueryTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates) {
+namespace {
+
+// A main system with units, so that a skinned mesh rides on a model unit.
+class WholeWalkTest : public kxtest::ModelUnitFixture {
+ protected:
+  void SetUp() override {
+    ModelUnitFixture::SetUp();
+    mpSystem = new RecordingSystem();
+  }
+  // The skinned mesh leaves the system with the units; the meshes outlast it.
+  void afterUnits() override {
+    delete mpSystem;
+    mpSystem = nullptr;
+    for (rCollision* m : mMeshes) m->release();
+  }
+  void collisionFrame() {
+    mpSystem->beginFrame();
+    mpSystem->update();
+    mpSystem->endFrame();
+  }
+  RecordingSystem* mpSystem = nullptr;
+  std::vector<rCollision*> mMeshes;
+};
+
+// Six one-slot parts of five random triangles each, bound to joint 0.
+kxtest::DscBuilder randomSkin(std::mt19937& gen) {
+  kxtest::DscBuilder b;
+  b.joints.resize(1);
+  b.jointMap[0] = 0;
+  std::uniform_real_distribution<f32> at(-25, 25), edge(-4, 4);
+  for (u32 part = 0; part < 6; ++part) {
+    kxtest::DscGroup g;
+    g.word = part + 1;
+    for (u32 t = 0; t < 5; ++t) {
+      const u16 base = u16(b.vertices.size());
+      const KxVector3 c{at(gen), at(gen) * 0.3f, at(gen)};
+      for (u32 k = 0; k < 3; ++k) {
+        kxtest::DscVertex v;
+        v.pos = {c.x + edge(gen), c.y + edge(gen), c.z + edge(gen), 1};
+        v.joints = {0, 0, 0, 0};
+        v.weights = {1, 0, 0, 0};
+        b.vertices.push_back(v);
+      }
+      g.triangles.push_back(u32(b.triangles.size()));
+      b.triangles.push_back({{base, u16(base + 1), u16(base + 2)}, 0});
+    }
+    b.groups.push_back(std::move(g));
+  }
+  b.records.resize(1);
+  return b;
+}
+
+bool boxesOverlap(const KxAABB& a, const KxAABB& b) {
+  return a.minpos.x <= b.maxpos.x && a.maxpos.x >= b.minpos.x && a.minpos.y <= b.maxpos.y &&
+         a.maxpos.y >= b.minpos.y && a.minpos.z <= b.maxpos.z && a.maxpos.z >= b.minpos.z;
+}
+
+}  // namespace
+
+// Meshes, geometry units (one moving, two sharing an owner) and a skinned
+// mesh of the same owner together: the whole walk offers the brute-force
+// triangles, every active unit geometry whose world box the query touches
+// and every skinned triangle whose leaf box it touches.
+TEST_F(WholeWalkTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates) {
   Scene scene;
   for (u32 m = 0; m < 3; ++m) {
     SbcBuilder b = SbcBuilder::randomScene(90 + m, 300, 1 + m, 50);
     b.rootKind = b.partKind = m == 1 ? 1 : 2;
     scene.builders.push_back(b);
-    scene.handles.push_back(regist(b));
+    scene.handles.push_back(registMesh(mpSystem, &mMeshes, b));
   }
   const KxMatrix a = turn(0.5f, {4, -2, 1});
   ASSERT_EQ(mpSystem->applyMoveAll(scene.handles[1], &a, 1), 1u);
   std::mt19937 gen(2080);
+  kxtest::ModBuilder bones;
+  bones.joints = {kxtest::chainJoint(0, 255, 0)};
+  rModel* model = load<rModel>(bones, "model\\wholewalk");
+  ASSERT_NE(model, nullptr);
+  uModel* owner = addModelUnit(0, model);
+  owner->mPos = {5, 0, -5};
+  auto* skin = new uDynamicSbc;
+  units->addUnit(1, skin, 0);
+  skin->setOwner(owner, load<rDynamicSbc>(randomSkin(gen), "model\\wholewalk_dsc"));
+
   std::uniform_real_distribution<f32> pos(-60, 60), extent(1, 8), angle(-3.1f, 3.1f);
   std::vector<std::unique_ptr<uScrollCollisionGeometry>> units;
   for (u32 u = 0; u < 5; ++u) {
@@ -955,49 +1041,71 @@ TEST_F(QueryTest, RandomWholeWalksWithGeometryUnitsOfferTheBruteForceCandidates)
       unit->editGeometryInfo(k)->setGeometry(shapes[(u + k) % 3]);
       unit->editGeometryInfo(k)->mAttribute.Attribute = k % 2 ? 0x5 : 0x2;
     }
-    // One record off in every other unit, one unit in group 2 only.
+    // One record off in every other unit, one unit in group 2 only, unit 1
+    // moving, units 0 and 2 owned by the skinned mesh's owner.
     unit->editGeometryInfo(3)->setActive(u % 2 == 0);
     if (u == 4) unit->getFilter().setScrGroupIndex(1);
-    unit->reserveMatrix(turn(angle(gen), {pos(gen), pos(gen), pos(gen)}), true);
+    if (u == 0 || u == 2) unit->setOwner(owner);
+    unit->reserveMatrix(turn(angle(gen), {pos(gen), pos(gen), pos(gen)}), u != 1);
     unit->setup();
     mpSystem->units.push_back(unit.get());
     units.push_back(std::move(unit));
   }
-  mpSystem->beginFrame();
-  mpSystem->update();
-  mpSystem->endFrame();
-  auto overlaps = [](const KxAABB& a, const KxAABB& b) {
-    return a.minpos.x <= b.maxpos.x && a.maxpos.x >= b.minpos.x && a.minpos.y <= b.maxpos.y &&
-           a.maxpos.y >= b.minpos.y && a.minpos.z <= b.maxpos.z && a.maxpos.z >= b.minpos.z;
-  };
-  size_t nodeVisits = 0;
-  for (u32 q = 0; q < 120; ++q) {
+  gameFrame();
+  collisionFrame();
+  ASSERT_TRUE(skin->isQueryable());
+  ASSERT_TRUE(units[1]->isMatrixSet() && !units[1]->isMatrixReset()) << "unit 1 moves";
+
+  size_t nodeVisits = 0, skinVisits = 0;
+  for (u32 q = 0; q < 180; ++q) {
     SCOPED_TRACE(q);
     const KxAABB box = cube({pos(gen) * 0.5f, pos(gen) * 0.5f, pos(gen) * 0.5f}, extent(gen) * 3);
     Param param;
-    if (q % 4 == 1) param.mAttributeMask = 0x4;
-    if (q % 4 == 2) param.mGroupMask = 2;
-    if (q % 4 == 3) param.mOptions[Param::OPTION_GEOMETRY] = 0;
+    if (q % 6 == 1) param.mAttributeMask = 0x4;
+    if (q % 6 == 2) param.mGroupMask = 2;
+    if (q % 6 == 3) param.mOptions[Param::OPTION_GEOMETRY] = 0;
+    if (q % 6 == 4) param.mTargetFlags = 15 & ~Param::QUERY_MOVING;
+    if (q % 6 == 5) param.mpIgnoreOwner = owner;
     std::set<Key> expected = bruteWalk(*mpSystem, scene, box, param);
     for (size_t u = 0; u < units.size() && param.mOptions[Param::OPTION_GEOMETRY]; ++u) {
       const uScrollCollisionGeometry& unit = *units[u];
       const sCollision::Node* node = unit.getNode();
-      if (!node || !unit.isFilterHit(param.mTypeMask, param.mGroupMask) || !overlaps(node->getBoundingAABB(), box))
+      const bool moving = unit.isMatrixSet() && !unit.isMatrixReset();
+      if (!(param.mTargetFlags & (moving ? Param::QUERY_MOVING : Param::QUERY_STATIC))) continue;
+      if (param.mpIgnoreOwner && unit.getOwner() == param.mpIgnoreOwner) continue;
+      if (!node || !unit.isFilterHit(param.mTypeMask, param.mGroupMask) ||
+          !boxesOverlap(node->getBoundingAABB(), box))
         continue;
       for (u32 i = 0; i < node->getGeometryNum(); ++i) {
         const nCollision::cGeometry* element = node->getElement(i);
         const u32 attribute = unit.getGeometryAttribute(i)->Attribute;
-        if (!element || !element->isActive() || !overlaps(element->GeometryAABB, box)) continue;
+        if (!element || !element->isActive() || !boxesOverlap(element->GeometryAABB, box)) continue;
         if (!mpSystem->checkAttribute(param.mAttributeMask, &attribute)) continue;
         expected.insert({1, s32(u), i, 0, 0});
+      }
+    }
+    // A skinned triangle has no attribute record: it counts as one without.
+    const bool skinPasses = param.mpIgnoreOwner != owner && (param.mGroupMask & skin->getSbcGroup()) &&
+                            (param.mTypeMask & skin->getSbcType()) && mpSystem->checkAttribute(param.mAttributeMask, nullptr);
+    for (u32 i = 0; skinPasses && i < skin->getPartNodeNum(); ++i) {
+      const uDynamicSbc::PartNode* part = skin->getPartNode(i);
+      for (u32 s = 0; s < part->subNum && s < 2; ++s) {
+        const uDynamicSbc::SubNode& sub = part->sub[s];
+        const rDynamicSbc::Group* group = skin->getStaticData()->getGroup(sub.partIndex);
+        for (u32 k = 0; sub.built && k < sub.triangleNum; ++k)
+          if (boxesOverlap(sub.pLeafBox[k], box)) expected.insert({3, 0, i, s, s32(group->pTriangle[sub.first + k])});
       }
     }
     const std::set<Key> walked = mpSystem->walkWithNodes(box, param);
     EXPECT_EQ(walked.size(), mpSystem->visits.size()) << "each candidate once";
     EXPECT_EQ(walked, expected);
-    for (const Key& k : walked) nodeVisits += std::get<0>(k) == 1;
+    for (const Key& k : walked) {
+      nodeVisits += std::get<0>(k) == 1;
+      skinVisits += std::get<0>(k) == 3;
+    }
   }
   EXPECT_GT(nodeVisits, 30u);
+  EXPECT_GT(skinVisits, 10u);
   units.clear();
   mpSystem->units.clear();
 }

@@ -97,7 +97,11 @@ TEST(KxPoisonDeathTest, RegionHeapsShowOverrunsAndUseAfterFreeToAddressSanitizer
           std::unique_ptr<KxAllocator> h = heap(c.heap).make();
           auto* p = static_cast<volatile u8*>(h->allocate(100, 16));
           const s64 at = c.at == kAtBlockEnd ? s64(h->getSize(const_cast<u8*>(p))) : c.at;
-          if (c.freeFirst) h->free(const_cast<u8*>(p));
+          if (c.freeFirst) {
+            void* keep = h->allocate(100, 16);  // an emptied page may go back to the system
+            (void)keep;
+            h->free(const_cast<u8*>(p));
+          }
           p[at] = 1;
         },
         "use-after-poison");

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
@@ -32,6 +33,9 @@ void store(T& field, T value, std::memory_order order = std::memory_order_relaxe
 
 u32 blocksOf(const Page* page) { return (page->pageWord >> 16) & 0x7fff; }
 u32 blockSizeOf(const Page* page) { return page->pageWord & 0xffff; }
+
+// A page's memory goes back to its owner clean of the blocks' poison.
+void unpoisonPage(Page* page) { KX_UNPOISON(page->memory, u64(blocksOf(page)) * blockSizeOf(page)); }
 
 // Blocks per page; classes with a record inside the page leave room for it and the bitmap.
 u32 blocksPerPage(u32 a) {
@@ -161,6 +165,7 @@ void KxAdaptiveAllocator::release() {
     HeapHead* head = mpHeapHeadTable[i];
     for (Page* page = head->mpFirst; page;) {
       Page* next = page->next;
+      unpoisonPage(page);
       native::memory::free(mType, (page->flags & PAGE_IN_TABLE) ? page->memory : reinterpret_cast<u8*>(page));
       page = next;
     }
@@ -273,6 +278,9 @@ KxAdaptiveAllocator::Page* KxAdaptiveAllocator::newPage(HeapHead* head) {
   store(page->used, 1u);
   page->next = nullptr;
   store(page->claim, 2u, std::memory_order_release);
+  // Under asan a block is addressable only while handed out; the whole block
+  // is the caller's, as getSize reports.
+  KX_POISON(page->memory + a, u64(n - 1) * a);
   return page;
 }
 
@@ -317,6 +325,7 @@ void* KxAdaptiveAllocator::allocateBlock(HeapHead* head) {
       continue;
     }
     u8* block = page->memory + u64(claimBit(page)) * blockSizeOf(page);
+    KX_UNPOISON(block, blockSizeOf(page));
     nativeRWLockReadUnlock(&head->mLock);
     return block;
   }
@@ -389,6 +398,8 @@ int KxAdaptiveAllocator::freeInClass(HeapHead* head, void* p) {
     const u64 a = blockSizeOf(page);
     if (block < page->memory || block >= page->memory + blocksOf(page) * a) continue;
     const u64 offset = u64(block - page->memory);
+    // Poisoned before its bit clears: once clear, another thread may take it.
+    if (offset % a == 0) KX_POISON(block, a);
     if (offset % a != 0 || !clearBit(page, u32(offset / a))) {
       nativeRWLockReadUnlock(&head->mLock);
       return -1;
@@ -416,6 +427,7 @@ void KxAdaptiveAllocator::dropPageIfEmpty(HeapHead* head, Page* page) {
     else store(head->mpFirst, page->next, std::memory_order_release);
     if (head->mpLast == page) head->mpLast = prev;
     page->next = nullptr;
+    if (!(getAttr() & KX_ALLOC_KEEP_PAGES)) unpoisonPage(page);
     if (getAttr() & KX_ALLOC_KEEP_PAGES) {
       head->mpLast->next = page;
       head->mpLast = page;

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
@@ -22,6 +23,8 @@ void KxBlockAllocator::registerProperties(KxPropertyList* list) {
 KxBlockAllocator::~KxBlockAllocator() { release(); }
 
 void KxBlockAllocator::release() {
+  // The memory goes back to its owner clean of this pool's poison.
+  if (mpRegion) KX_UNPOISON(mpRegion, mBlockNum * mBlockSize);
   if (mpRegion) native::memory::free(mType, mpRegion);
   if (mpLive) native::memory::free(mType, mpLive);
   mpRegion = nullptr;
@@ -67,6 +70,8 @@ void KxBlockAllocator::setupPool(u16 kind, u64 size, u64 blockSize) {
   for (u64 k = 0; k < mBlockNum; ++k) mpStack[k] = mpRegion + k * blockSize;
   mEmptyPt = mBlockNum;
   mBlockAlignment = u64(1) << std::countr_zero(reinterpret_cast<u64>(mpRegion) | blockSize);
+  // Under asan a block is addressable only while handed out.
+  KX_POISON(mpRegion, mBlockNum * mBlockSize);
 }
 
 void* KxBlockAllocator::allocate(u64 size, u32 alignment) {
@@ -82,6 +87,8 @@ void* KxBlockAllocator::allocate(u64 size, u32 alignment) {
     p = mpStack[--mEmptyPt];
     const u64 k = u64(static_cast<u8*>(p) - mpRegion) / mBlockSize;
     mpLive[k / 64] |= u64(1) << (k % 64);
+    // The whole block is the caller's: getSize reports the block size.
+    KX_UNPOISON(p, mBlockSize);
   }
   addUsed(mBlockSize);
   if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(p, 0, size);
@@ -101,6 +108,7 @@ void KxBlockAllocator::free(void* p) {
       debugReport(&gKxDebugChannel, "KxBlockAllocator::free() %s: %p was not allocated here.\n", mName, p);
     mpLive[k / 64] &= ~(u64(1) << (k % 64));
     mpStack[mEmptyPt] = static_cast<u8*>(p);
+    KX_POISON(p, mBlockSize);
   }
   ++mEmptyPt;
   subUsed(mBlockSize);

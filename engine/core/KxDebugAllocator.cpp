@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/KxTime.h"
@@ -45,6 +46,8 @@ KxDebugAllocator::~KxDebugAllocator() {
       r = next;
     }
   }
+  // The memory goes back to its owner clean of this heap's poison.
+  if (mpRegion) KX_UNPOISON(mpRegion, u64(mpRegionEnd - mpRegion));
   if (mpRegion) native::memory::free(0, mpRegion);
   mpRegion = mpRegionEnd = nullptr;
   mpHead = nullptr;
@@ -58,6 +61,8 @@ void KxDebugAllocator::setup(const char* name, u16, u64 size, u16 attr) {
   if (mPassthrough || mpRegion || size == 0) return;
   mpRegion = static_cast<u8*>(native::memory::allocate(0, size));
   if (mpRegion) mpRegionEnd = mpRegion + size;
+  // Under asan only live records are addressable; their guards stay readable for the checks.
+  if (mpRegion) KX_POISON(mpRegion, size);
 }
 
 void KxDebugAllocator::fill(Record* r, Record* prev, Record* next, u8* user, u64 size, u64 span) {
@@ -113,6 +118,7 @@ void* KxDebugAllocator::allocate(u64 size, u32 alignment) {
     u8* end = user + c + g;
     u8* limit = next ? reinterpret_cast<u8*>(next) : mpRegionEnd;
     if (end <= limit) {
+      KX_UNPOISON(r, u64(end - r));
       fill(reinterpret_cast<Record*>(r), prev, next, user, size, u64(end - r));
       addUsed(u64(end - r));
       ++mCallNo;
@@ -142,6 +148,7 @@ void KxDebugAllocator::free(void* p) {
   if (r->next) r->next->prev = r->prev;
   subUsed(r->span);
   if (mPassthrough) std::free(r);
+  else KX_POISON(r, r->span);
 }
 
 u64 KxDebugAllocator::getSize(const void* p) const {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
 
@@ -52,6 +53,8 @@ KxExHeapAllocator::~KxExHeapAllocator() {
       b = older;
     }
   }
+  // The memory goes back to its owner clean of this heap's poison.
+  if (mpMainMemory) KX_UNPOISON(mpMainMemory, mMainSize);
   if (mpMainMemory) native::memory::free(mType, mpMainMemory);
   mpMainMemory = nullptr;
 }
@@ -65,6 +68,7 @@ void KxExHeapAllocator::releaseSubPoolMemory(SubPool& sub) {
         std::free(bytes(b) - paddingOf(b));
         b = older;
       }
+  if (sub.memory) KX_UNPOISON(sub.memory, u64(sub.entryCount) * sub.entrySize);
   native::memory::free(mType, sub.memory);
   native::memory::free(mType, sub.pools);
   sub = {};
@@ -87,6 +91,8 @@ void KxExHeapAllocator::installRange(Pool* pool, u8* memory, u64 size, u32 poolI
   range->flags = makeFlags(0, true, poolIndex, entry);
   pool->freeHead = pool->freeTail = range;
   pool->physHead = pool->physTail = range;
+  // Under asan only headers and live blocks are addressable.
+  KX_POISON(memory + H, size - H);
 }
 
 bool KxExHeapAllocator::createMainPool(u64 size) {
@@ -227,6 +233,7 @@ void* KxExHeapAllocator::allocateFrom(bool high, u64 size, u32 alignment, u32 cl
       padding = u64(user - start);
       const u64 left = u64(end - user) - rounded;
       Header* block = headerAt(user - H);
+      KX_UNPOISON(block, H);
       if (left < 2 * H) {
         blockSize = rounded + left;
         setFreeNextOf(pool, r.link0, r.link1);
@@ -236,6 +243,7 @@ void* KxExHeapAllocator::allocateFrom(bool high, u64 size, u32 alignment, u32 cl
       } else {
         blockSize = rounded;
         Header* rest = headerAt(user + rounded);
+        KX_UNPOISON(rest, H);
         *rest = {};
         rest->link0 = r.link0;
         rest->link1 = r.link1;
@@ -258,6 +266,7 @@ void* KxExHeapAllocator::allocateFrom(bool high, u64 size, u32 alignment, u32 cl
       const u64 front = u64(user - start);
       blockSize = u64(end - user);
       Header* block = headerAt(user - H);
+      KX_UNPOISON(block, H);
       if (front < 2 * H) {
         padding = front;
         setFreeNextOf(pool, r.link0, r.link1);
@@ -274,6 +283,8 @@ void* KxExHeapAllocator::allocateFrom(bool high, u64 size, u32 alignment, u32 cl
       setPhysPrevOf(pool, r.physNext, block);
       placeBlock(pool, block, user, blockSize, padding, classId, tag);
     }
+    // The whole block is the caller's: getSize reports its size.
+    KX_UNPOISON(user, sizeOf(headerAt(user - H)));
     return user;
   }
   return nullptr;
@@ -374,6 +385,8 @@ void KxExHeapAllocator::free(void* p) {
     return;
   }
 
+  // The header stays readable: a stale pointer is refused by its flags.
+  KX_POISON(b->address, size);
   u8* start = bytes(b) - padding;  // where the range that held the block began
   u8* end = b->address + size;
   Header* prev = b->physPrev;
@@ -395,6 +408,7 @@ void KxExHeapAllocator::free(void* p) {
     return;
   }
   Header* range = headerAt(start);
+  KX_UNPOISON(range, H);
   if (nextFree) {
     const Header n = *next;
     *range = n;

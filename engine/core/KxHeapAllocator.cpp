@@ -5,6 +5,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
@@ -45,6 +46,8 @@ KxHeapAllocator::KxHeapAllocator() {
 }
 
 KxHeapAllocator::~KxHeapAllocator() {
+  // The memory goes back to its owner clean of this heap's poison.
+  if (mpRegion) KX_UNPOISON(mpRegion, u64(mpRegionEnd - mpRegion));
   if (mpRegion) native::memory::free(mType, mpRegion);
   mpRegion = mpRegionEnd = nullptr;
 }
@@ -61,6 +64,8 @@ void KxHeapAllocator::setup(const char* name, u16 kind, u64 size, u16 attr) {
   std::memset(region, 0, kHeader);
   region->size = kRegionHeaderUnits;
   region->free = (size - kHeader) / 16;
+  // Under asan only headers and the callers' bytes are addressable.
+  KX_POISON(mpRegion + kHeader, size - kHeader);
   // The whole region starts in the largest class.
   listInsertBefore(&mNode[kClassCount], region);
 }
@@ -114,6 +119,7 @@ void* KxHeapAllocator::allocate(u64 size, u32 alignment) {
   u8* end = bytes(host) - host->frontGap + host->size * 16;
   u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(end) + A + 55) & ~(A - 1));
   Header* h = reinterpret_cast<Header*>(user - kHeader);
+  KX_UNPOISON(h, kHeader + size);
   h->frontGap = u16(bytes(h) - end);
   h->size = u;
   h->slack = u16((need & ~u64(15)) - size);
@@ -161,7 +167,9 @@ void KxHeapAllocator::free(void* p) {
   if (!mpRegion || !isLiveBlock(h))
     debugReport(&gKxDebugChannel, "KxHeapAllocator::free() %s: %p was not allocated here.\n", mName, p);
 
-  // The block's span and its free space go to the block in front.
+  // The block's span and its free space go to the block in front; its
+  // header stays readable for a later double-free check.
+  KX_POISON(p, h->size * 16 - h->slack);
   Header* q = h->physPrev;
   subUsed(h->size * 16);
   q->free += h->size + h->free;

@@ -5,16 +5,8 @@
 #include <cstring>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPoison.h"
 #include "engine/core/NativeMemory.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define KX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define KX_POISON(p, n) ((void)(p), (void)(n))
-#define KX_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 KX_DEFINE_DTI(KxScalableAllocator, KxAllocator, 0);
 

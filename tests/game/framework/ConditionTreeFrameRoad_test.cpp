@@ -34,12 +34,16 @@ class ConditionTreeFrameRoadTest : public kxtest::AIBundleRoadTest {
     bool holds[4];
     u32 moves;
   };
+  // Reads the probe only while it lives; a killed probe is a failure.
   Seen seen() {
     Seen s{};
+    bool alive = false;
     mpGame->run([&] {
+      if (!(alive = testUnitsAlive())) return;
       for (int i = 0; i < 4; ++i) s.holds[i] = mpProbe->mHolds[i];
       s.moves = mpProbe->mMoves;
     });
+    if (!alive) ADD_FAILURE() << "the probe was killed";
     return s;
   }
 
@@ -58,7 +62,7 @@ TEST_F(ConditionTreeFrameRoadTest, TheBundlesTreesFollowTheMainSystemsFields) {
     registerMain();
     mpProbe = new uAITreeProbe;
     built = mpProbe->mTree.build(mpTrees) && mpProbe->mTree.getTreeNum() == 3;
-    mpMain->getUnit()->addUnit(mpProbe, 0, 0);
+    addTestUnit(mpProbe);
   });
   ASSERT_NE(mpTrees, nullptr) << "no ai\\sample\\conditions in " KX_BUNDLE_FOLDER;
   ASSERT_TRUE(built);

@@ -43,7 +43,7 @@ KX_DEFINE_DTI(uAIMachineProbe, cUnit, 0);
 class FSMFrameRoadTest : public kxtest::AIBundleRoadTest {
  protected:
   void releaseOnGameThread() override {
-    if (mpProbe) mpProbe->mFSM.getCore(0)->setResource(nullptr);
+    if (mpProbe && testUnitsAlive()) mpProbe->mFSM.getCore(0)->setResource(nullptr);
     if (mpList) mpList->release();
   }
   // What the processes recorded since the last call.
@@ -107,7 +107,7 @@ TEST_F(FSMFrameRoadTest, TheBundlesMachineFollowsTheMainSystemsFields) {
     mpProbe->mFSM.getCore(0)->setResource(fsm);
     mpProbe->mFSM.resetAll();
     ready = fsm->getConditionTree() && mpProbe->mFSM.getCore(0)->getDepth() == 2;
-    mpMain->getUnit()->addUnit(mpProbe, 0, 0);
+    addTestUnit(mpProbe);
   });
   ASSERT_NE(mpList, nullptr) << "no ai\\sample\\machines in " KX_BUNDLE_FOLDER;
   ASSERT_TRUE(ready);
@@ -134,10 +134,12 @@ TEST_F(FSMFrameRoadTest, TheBundlesMachineFollowsTheMainSystemsFields) {
   mpGame->run([this] { mpMain->setFrameRateMode(false); });
 
   // A status change runs once per active cluster.
-  mpGame->run([this] {
+  bool alive = false;
+  mpGame->run([&] {
     gSeen.clear();
-    mpProbe->mFSM.getCore(0)->setStatus(2);
+    if ((alive = testUnitsAlive())) mpProbe->mFSM.getCore(0)->setStatus(2);
   });
+  ASSERT_TRUE(alive) << "the probe was killed";
   const Log log = taken();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "1:statuschange");

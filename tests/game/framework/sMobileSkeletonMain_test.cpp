@@ -14,6 +14,7 @@
 #include "engine/collision/sZone.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/cUnitRef.h"
 #include "engine/framework/sAppDeltaTime.h"
 #include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppPad.h"
@@ -307,10 +308,14 @@ TEST_F(sMobileSkeletonMainTest, AsksForTheStartUpCheckScreenAndEntersItInTheFirs
 }
 
 TEST_F(sMobileSkeletonMainTest, AFrameRunsTheThreeUnitPassesAndTheTimeFactor) {
-  auto* unit = new uFrameProbe;
-  ASSERT_TRUE(mpMain->getUnit()->addUnit(unit, 0, 0));
+  // The static group outlives the start-up's screen changes; the reference
+  // tells if the unit was killed all the same.
+  auto* added = new uFrameProbe;
+  ASSERT_TRUE(mpMain->getUnit()->addUnit(added, 0, sAppUnit::MASK_STATIC));
+  cUnitRef<uFrameProbe> unit(added);
   frame();
   frame(150 * 1000000u);  // 4.5 frames: the game's limit hands out 3
+  ASSERT_TRUE(unit);
   EXPECT_EQ(unit->mMoves, 2u);
   EXPECT_EQ(unit->mOrder, 2323u);
   EXPECT_FLOAT_EQ(unit->getDeltaTime(), 3.0f);
@@ -319,6 +324,7 @@ TEST_F(sMobileSkeletonMainTest, AFrameRunsTheThreeUnitPassesAndTheTimeFactor) {
   // A quit request still lets the frame's passes and the hand-off run.
   mpMain->requestQuit();
   frame();
+  ASSERT_TRUE(unit);
   EXPECT_EQ(unit->mMoves, 3u);
   EXPECT_EQ(mpMain->getRender()->getRecordedFrames(), 3);
 }

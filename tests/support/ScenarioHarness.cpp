@@ -313,8 +313,11 @@ bool ScenarioHarness::runStory(u32 limit) {
     const sAppSaveData* save = main->getSavedata();
     continued = save && save->mStartRequest == sAppSaveData::START_CONTINUE;
   });
+  // A start may wait on threads other than the loader's (a continue's save
+  // read): the limit in frames, then the machine's time, as waitUntil.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool running = false;
-  for (u32 i = 0; i < limit && !running; ++i) {
+  for (u32 i = 0; !running && (i < limit || std::chrono::steady_clock::now() < giveUp); ++i) {
     waitForLoads();
     frame();
     onGame([&] {

@@ -548,7 +548,6 @@ class sCollision : public cSystem {
     // The probe segment, start p0 and end p1: one object, as the query record
     // points at it.
     KxLineSegment mSegment;
-    KxAABB mProbeSegmentBox;
     KxSphere mSphere;
     KxVector3 mSweep;
     u8 mOptions[OPTION_NUM] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1};

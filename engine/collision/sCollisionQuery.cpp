@@ -1234,9 +1234,8 @@ KxGeomAABB* sCollision::getSweepBox(const ScrCollisionInfo* sweep, u32 level, bo
     default: return nullptr;
   }
   if (useProbe && sweep->mpParam && sweep->mpParam->hasProbeSegment()) {
-    const KxAABB& probe = sweep->mpParam->mProbeSegmentBox;
-    grow(&box, probe.minpos);
-    grow(&box, probe.maxpos);
+    grow(&box, sweep->mpParam->mSegment.p0);
+    grow(&box, sweep->mpParam->mSegment.p1);
   }
   KxGeomAABB* out = getScratchAABB(getThreadSlot() % kThreadSlotNum, level);
   out->mAABB = box;

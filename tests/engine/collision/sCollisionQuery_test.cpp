@@ -638,6 +638,19 @@ TEST_F(QueryTest, ScratchShapesMoveByTheOffsetAndStopAtTheSixthLevel) {
   EXPECT_FLOAT_EQ(box->mAABB.minpos.x, -3.01f);  // radius + 0.01
   EXPECT_FLOAT_EQ(box->mAABB.maxpos.x, 15.01f);
   EXPECT_EQ(mpSystem->getSweepBox(&sweep, 6, false), nullptr);
+
+  // A probe segment widens the box to its two ends, and to nothing else.
+  Param probe;
+  probe.mShapeKind = Param::PROBE_SEGMENT;
+  probe.mSegment = {{5, 20, 30}, {6, 25, 40}};
+  sweep.mpParam = &probe;
+  box = mpSystem->getSweepBox(&sweep, 0, true);
+  ASSERT_NE(box, nullptr);
+  EXPECT_FLOAT_EQ(box->mAABB.minpos.x, -3.01f);
+  EXPECT_FLOAT_EQ(box->mAABB.minpos.y, -2.01f);
+  EXPECT_FLOAT_EQ(box->mAABB.maxpos.y, 25);
+  EXPECT_FLOAT_EQ(box->mAABB.minpos.z, -1.01f);
+  EXPECT_FLOAT_EQ(box->mAABB.maxpos.z, 40);
 }
 
 // ---- randomised against brute force ----

@@ -43,7 +43,8 @@ void uSubBtnGUI::releaseMessages() { releaseMessage(mpMessageRes); }
 
 void uSubBtnGUI::setConfig(s32 slot, const char* text, s32 seKind, s32 seNo) {
   mSlotNo = slot;
-  mpText = text;
+  copyUtf8Text(text, mCaption, CAPTION_SIZE);
+  mpText = text ? mCaption : nullptr;
   mSeKind = seKind;
   mSeNo = seNo;
 }

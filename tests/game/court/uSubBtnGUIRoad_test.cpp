@@ -167,9 +167,15 @@ TEST_F(SubButtonRoad, ALongCaptionEndsOnAWholeCharacter) {
   const std::string shown = read([&] {
     uSubBtnGUI button;
     button.setConfig(3, text.c_str(), 0, 2);
-    return std::string(button.mpText);
+    std::string kept(button.mpText);
+    // Its own caption again, and a part of it.
+    button.setConfig(3, button.mpText, 0, 2);
+    kept += std::string("|") + button.mpText;
+    button.setConfig(3, button.mpText + 250, 0, 2);
+    return kept + "|" + button.mpText;
   });
-  EXPECT_EQ(shown, std::string(uSubBtnGUI::CAPTION_SIZE - 2, 'a'));
+  const std::string whole(uSubBtnGUI::CAPTION_SIZE - 2, 'a');
+  EXPECT_EQ(shown, whole + "|" + whole + "|" + std::string(4, 'a'));
 }
 
 // A start while the appear routine runs leaves it appearing.

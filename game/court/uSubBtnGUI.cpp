@@ -43,7 +43,11 @@ void uSubBtnGUI::releaseMessages() { releaseMessage(mpMessageRes); }
 
 void uSubBtnGUI::setConfig(s32 slot, const char* text, s32 seKind, s32 seNo) {
   mSlotNo = slot;
-  mpText = text;
+  // Through a copy: the text may be this button's own caption.
+  char caption[CAPTION_SIZE];
+  copyUtf8Text(text, caption, CAPTION_SIZE);
+  std::memcpy(mCaption, caption, sizeof caption);
+  mpText = text ? mCaption : nullptr;
   mSeKind = seKind;
   mSeNo = seNo;
 }

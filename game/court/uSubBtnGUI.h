@@ -17,6 +17,7 @@ class uSubBtnGUI : public uAppGUI {
   static constexpr s32 SLOT_NUM = 6;
   static constexpr s32 PAD_NONE = 17;
   static constexpr u32 PRIORITY = 280;
+  static constexpr s32 CAPTION_SIZE = 256;  // bytes with the terminator
   enum : s32 { SEQ_NORMAL = 1, SEQ_APPEAR = 2, SEQ_DECIDED = 10009, SEQ_HIDDEN = 10012 };
 
   uSubBtnGUI();
@@ -26,7 +27,9 @@ class uSubBtnGUI : public uAppGUI {
   void move() override;
   void kill() override;
 
-  // Before the unit's set-up; the text is kept, not copied.
+  // Before the unit's set-up. The caption is copied (cut before a character
+  // that does not fit): its user may free it before the set-up reads it. A
+  // null caption clears the text.
   void setConfig(s32 slot, const char* text, s32 seKind, s32 seNo);
   // Only while no routine runs: the appear routine, or straight to waiting.
   void start(bool appear);
@@ -44,7 +47,7 @@ class uSubBtnGUI : public uAppGUI {
   cGUIObjMessage* mpObjMess = nullptr;
   s32 mSlotNo = 3;
   s32 mPadButton = PAD_NONE;
-  const char* mpText = "";
+  const char* mpText = mCaption;  // null: no caption
   s32 mSeKind = 0, mSeNo = 0;
   bool mIsDecided = false;
   bool mIsPlaySe = true;
@@ -60,5 +63,6 @@ class uSubBtnGUI : public uAppGUI {
   void releaseMessages();
 
   rGUIMessage* mpMessageRes = nullptr;
+  char mCaption[CAPTION_SIZE] = {};
   cRoutineCtrl<uSubBtnGUI> mRoutine;
 };

@@ -268,8 +268,11 @@ void uAppGUI::copyUtf8Text(const char* text, char* buffer, s32 size) {
     sjisToUtf8(text, -1, buffer, size);
     return;
   }
-  const size_t n = std::strlen(text), room = size_t(size) - 1;
-  const size_t copied = n < room ? n : room;
+  const size_t room = size_t(size) - 1, n = strnlen(text, room + 1);
+  size_t copied = n < room ? n : room;
+  // A cut never ends on the first bytes of a character.
+  if (copied < n)
+    while (copied > 0 && (u8(text[copied]) & 0xc0) == 0x80) --copied;
   std::memcpy(buffer, text, copied);
   buffer[copied] = '\0';
 }

@@ -75,7 +75,8 @@ class uAppGUI : public uGUI {
   static void changeTexture(rGUI* layout, u32 entry, rTexture* texture);
   static void changeDrawTexture(rGUI* layout, u32 entry, nDraw::Texture* texture);
   // Shift-JIS text becomes UTF-8 and ends at the last whole character that
-  // fits; other text is cut to size - 1 bytes. Always terminated.
+  // fits; other text is cut to size - 1 bytes or fewer, before a character
+  // that does not fit whole. Always terminated.
   static void copyUtf8Text(const char* text, char* buffer, s32 size);
   // Whether language setting 0 is Japanese (id 0), which picks the first of
   // a layout's per-language objects; also when there is no GUI system.

@@ -46,6 +46,15 @@ class uModelExt : public uModel {
   void paintAnswer();
   nDraw::Texture* getMaskMap() const;
   void applyMaskMap();
+  // Blends the mask into the albedo of every shown decal primitive, each
+  // albedo texture once a call (in uModelExtBake.cpp).
+  void bakeMaskMap();
+  // One pixel of the bake: every target channel becomes
+  // (1 - m/255) target + (m/255) source; a four-byte target under a
+  // three-byte source takes 255 in its first channel and the source in the
+  // other three, a three-byte target under a four-byte source the source's
+  // last three.
+  static void blendBakePixel(u8* target, u32 targetBytes, const u8* source, u32 sourceBytes, u8 m);
   void updatePartsDisp();
   // One step of the joint lift.
   void liftJoint();

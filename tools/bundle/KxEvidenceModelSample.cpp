@@ -27,6 +27,15 @@ std::vector<u8> KxEvidenceModelSample::buildModel() const {
     u8* vertex = &mod.vertexData[i * VERTEX_STRIDE];
     std::memcpy(vertex + TEX_COORD_OFFSET, uv[i], 8);
     std::memset(vertex + COLOUR_OFFSET, 0xff, 4);
+    if (facesPlusZ) {
+      // Half a turn about Y: x and the normal's z change sign.
+      f32 value;
+      for (u32 at : {0u, 20u}) {
+        std::memcpy(&value, vertex + at, 4);
+        value = -value;
+        std::memcpy(vertex + at, &value, 4);
+      }
+    }
   }
   return mod.build();
 }
@@ -38,10 +47,11 @@ std::vector<u8> KxEvidenceModelSample::buildMaterials() const {
   m.entries[0].data[14] = m.entries[0].data[15] = 1.0f;  // the base UV scale
   f.addTexture(kxtest::MrlTexture{"rTexture", albedo});
   f.addTexture(kxtest::MrlTexture{"rTexture", powder});
+  if (!third.empty()) f.addTexture(kxtest::MrlTexture{"rTexture", third});
   // The mask's slot is listed with the package default, for the model to
   // fill; the powder shows through it in place of the albedo.
   const std::pair<const char*, u64> slots[] = {
-      {"tAlbedoMap", 1}, {"tAlbedoMap2", 2}, {"tAlbedoMap3", 2}, {"tColorMaskMap", 0}};
+      {"tAlbedoMap", 1}, {"tAlbedoMap2", 2}, {"tAlbedoMap3", third.empty() ? 2u : 3u}, {"tColorMaskMap", 0}};
   for (const auto& [slot, texture] : slots) {
     kxtest::MrlEntry e;
     e.kind = 2;
@@ -62,9 +72,18 @@ bool kxParseEvidenceModels(const std::string& text, std::vector<KxEvidenceModelS
     u32 rgb[3] = {};
     if (!(in >> s.path) || !kxReadSourceFloat(in, &s.half) || !(s.half > 0) || !(in >> s.albedo >> s.powder) ||
         !kxReadSourceNumber(in, 0, 255, &rgb[0]) || !kxReadSourceNumber(in, 0, 255, &rgb[1]) ||
-        !kxReadSourceNumber(in, 0, 255, &rgb[2]) || !(in >> std::ws).eof())
+        !kxReadSourceNumber(in, 0, 255, &rgb[2]))
       return src.fail(
           "evidence <model path> <half size above 0> <albedo texture path> <powder texture path> <red> <green> <blue>");
+    for (std::string key; in >> key;) {
+      std::string value;
+      if (key == "map3" && s.third.empty() && in >> value)
+        s.third = value;
+      else if (key == "facing" && !s.facesPlusZ && in >> value && value == "+z")
+        s.facesPlusZ = true;
+      else
+        return src.fail("after the colour only \"map3 <texture path>\" and \"facing +z\", once each");
+    }
     for (u32 k = 0; k < 3; ++k) s.colour[k] = u8(rgb[k]);
     out->push_back(std::move(s));
   }

@@ -2,9 +2,10 @@
 // The sample bundle's evidence models come from a readable list
 // (data/investigation/evidence.txt): one "evidence <model path> <half size>
 // <albedo texture path> <powder texture path> <red> <green> <blue>" line a
-// model, '#' starting a comment. Each is a square of white vertex colours in
-// one decal material over the albedo, with the powder where its mask is
-// painted.
+// model, '#' starting a comment, optionally followed by "map3 <texture path>"
+// (the decal's third albedo; the powder otherwise) and "facing +z" (the
+// square turned to face +Z). Each is a square of white vertex colours in one
+// decal material over the albedo, with the powder where its mask is painted.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct KxEvidenceModelSample {
   f32 half = 0;
   std::string albedo;
   std::string powder;
+  std::string third;  // empty: the powder
+  bool facesPlusZ = false;
   u8 colour[3] = {};
 
   std::vector<u8> buildModel() const;

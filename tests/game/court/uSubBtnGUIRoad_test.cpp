@@ -3,6 +3,7 @@
 // button, unless its own decision is switched off.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,72 @@ TEST_F(SubButtonRoad, ASlotTheLayoutLacksLeavesAnInertButton) {
   EXPECT_TRUE(read([&] { return b->isAnimationEnd(); }));
   tap();
   EXPECT_FALSE(read([&] { return b->mIsDecided || b->isTouched(); }));
+}
+
+// The caption is the button's own: its user may free the text before the
+// set-up shows it (asan watches the read). Null stays null: the set-up
+// clears the object's text.
+TEST_F(SubButtonRoad, TheCaptionIsCopiedAndNullClearsIt) {
+  struct Case {
+    const char* caption;
+  } cases[] = {{"Apply"}, {""}, {nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption ? c.caption : "null");
+    uSubBtnGUI* b = read([&] {
+      auto* button = new uSubBtnGUI;
+      char* own = nullptr;
+      if (c.caption) {
+        own = new char[std::strlen(c.caption) + 1];
+        std::strcpy(own, c.caption);
+      }
+      button->setConfig(3, own, 0, 2);
+      delete[] own;
+      main->getUnit()->addUnit(button, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI);
+      return button;
+    });
+    h.frames(2);
+    ASSERT_NE(read([&] { return b->mpObjMess; }), nullptr);
+    EXPECT_EQ(read([&] { return b->mpText ? std::string(b->mpText) : std::string("null"); }),
+              std::string(c.caption ? c.caption : "null"));
+    h.onGame([&] { b->kill(); });
+    h.frames(1);
+  }
+}
+
+// A caption longer than the button keeps ends before a character cut in two.
+TEST_F(SubButtonRoad, ALongCaptionEndsOnAWholeCharacter) {
+  std::string text(uSubBtnGUI::CAPTION_SIZE - 2, 'a');
+  text += "\xc3\xa9\xc3\xa9";  // two-byte characters across the end
+  const std::string shown = read([&] {
+    uSubBtnGUI button;
+    button.setConfig(3, text.c_str(), 0, 2);
+    std::string kept(button.mpText);
+    // Its own caption again, and a part of it.
+    button.setConfig(3, button.mpText, 0, 2);
+    kept += std::string("|") + button.mpText;
+    button.setConfig(3, button.mpText + 250, 0, 2);
+    return kept + "|" + button.mpText;
+  });
+  const std::string whole(uSubBtnGUI::CAPTION_SIZE - 2, 'a');
+  EXPECT_EQ(shown, whole + "|" + whole + "|" + std::string(4, 'a'));
+}
+
+// A start while the appear routine runs leaves it appearing.
+TEST_F(SubButtonRoad, AStartWhileAppearingChangesNothing) {
+  uSubBtnGUI* b = read([&] {
+    auto* button = new uSubBtnGUI;
+    button->setConfig(3, "Apply", 0, 2);
+    main->getUnit()->addUnit(button, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI);
+    button->start(true);
+    return button;
+  });
+  h.frames(2);
+  ASSERT_EQ(read([&] { return b->mpInst ? b->mpInst->getSequenceId() : -1; }), uSubBtnGUI::SEQ_APPEAR);
+  const u32 rno = read([&] { return b->mRno; });
+  h.onGame([&] { b->start(false); });
+  EXPECT_EQ(read([&] { return b->mRno; }), rno);
+  h.frame();
+  EXPECT_EQ(read([&] { return b->mpInst->getSequenceId(); }), uSubBtnGUI::SEQ_APPEAR);
 }
 
 }  // namespace

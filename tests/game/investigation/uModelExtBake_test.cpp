@@ -173,10 +173,11 @@ TEST_F(ModelExtBakeTest, EveryTextureIsCheckedBeforeTheWalk) {
     const std::vector<u8> before = c.targetFormat == 1 || c.targetFormat == 2 ? pixelOf(target, 1, 1)
                                                                               : std::vector<u8>{};
     unit->bakeMaskMap();
-    if (c.baked)
+    if (c.baked) {
       EXPECT_EQ(pixelOf(target, c.targetSide - 1, c.targetSide - 1), rgba(kSource));
-    else if (!before.empty())
+    } else if (!before.empty()) {
       EXPECT_EQ(pixelOf(target, 1, 1), before);
+    }
   }
 }
 

@@ -77,7 +77,7 @@ uInvestigationGUI::uInvestigationGUI() {
   constexpr u64 kExceptMovie = 1ull << sAppUnit::GROUP_EXCEPT_MOVIE;
   mpMainGUI = addGUI<uInvestigationMainGUI>(units, sAppUnit::LINE_GUI, kExceptMovie, this);
   mpFrontGUI = addGUI<uInvestigationFrontGUI>(units, sAppUnit::LINE_ETC, 0, this);
-  mpEvidenceGUI = addGUI<uInvestigationEvidenceGUI>(units, sAppUnit::LINE_GUI_01, 0);
+  mpEvidenceGUI = addGUI<uInvestigationEvidenceGUI>(units, sAppUnit::LINE_GUI_01, 0, this);
   mpEvidenceBgGUI = addGUI<uInvestigationEvidenceBgGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
   mpCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie, this);
   mpEvidenceCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie, this);
@@ -192,6 +192,38 @@ void uInvestigationGUI::glideCursorTo(f32 x, f32 y, bool glide) {
     cursor->setPositionX(x);
     cursor->setPositionY(y);
   }
+}
+
+// ---- the evidence GUI's operations ----
+
+bool uInvestigationGUI::isEvidenceGUIClosed() const {
+  const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  return !evidence || evidence->isClosed();
+}
+
+void uInvestigationGUI::rotateEvidence(f32 x, f32 y) {
+  ++mRotateCount;
+  mEvidenceTurn[0] += x;
+  mEvidenceTurn[1] += y;
+}
+
+void uInvestigationGUI::panEvidence(f32 x, f32 y) {
+  ++mPanCount;
+  mLastPan[0] = x;
+  mLastPan[1] = y;
+  // The room grows with the zoom, as the GUI's indicators show it.
+  f32 ratio[2] = {1.0f, 1.0f};
+  if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->getZoomRatio(ratio);
+  for (u32 i = 0; i < 2; ++i) {
+    const f32 limit = std::fabs(mPanLimit[i] * ratio[0]);
+    mPanOffset[i] = std::clamp(mPanOffset[i] + (i == 0 ? x : y), -limit, limit);
+  }
+}
+
+void uInvestigationGUI::resetEvidencePose() {
+  ++mResetPoseCount;
+  mEvidenceTurn[0] = mEvidenceTurn[1] = 0.0f;
+  mPanOffset[0] = mPanOffset[1] = 0.0f;
 }
 
 // ---- cursors ----
@@ -1129,7 +1161,6 @@ void uInvestigationGUI::startEvidenceCheck(s32 row) {
   mIsStartPending = 1;
   mIsDecided = 0;
   mEvidenceRow = row;
-  mEvidenceOpen = true;
   mScriptStart = 1;
   mPending = 0;
 }
@@ -1145,7 +1176,6 @@ void uInvestigationGUI::endEvidenceExamine() {
   releaseHit2D();
   mPointOutNo = 0;
   mEvidenceRow = -1;
-  mEvidenceOpen = false;
   if (mMode == MODE_POINT_OUT && mModePrev == MODE_EXAMINE) setCursor(mSavedCursorPos[0], mSavedCursorPos[1]);
   mMode = mModePrev;
   mIsSilent = 0;
@@ -1185,7 +1215,6 @@ void uInvestigationGUI::resumeMode() {
 
 void uInvestigationGUI::suspendMode(bool keepGUIs) {
   mSuspended = true;
-  mEvidenceOpen = false;
   uInvestigationMainGUI* main = mpMainGUI.get();
   uInvestigationFrontGUI* front = mpFrontGUI.get();
   if (mMode == MODE_EXAMINE) {
@@ -1378,6 +1407,7 @@ enum : u32 {
   OFS_CAMERA_RATE = 160, OFS_MOTION_FRAME = 164, OFS_MOTION_NO = 168, OFS_MOTION_PLAY = 169, OFS_ZOOM = 172,
 };
 static_assert(OFS_CAMERA_RATE + 4 == OFS_MOTION_FRAME && OFS_ZOOM + 4 == OFS_SAVED_CURSOR);
+static_assert(OFS_ZOOM == uInvestigationEvidenceGUI::SAVE_ZOOM && OFS_TARGET == uInvestigationEvidenceGUI::SAVE_PAN);
 static_assert(OFS_ROTATION_END == OFS_ROTATION_START + 16 && OFS_CAMERA_RATE == OFS_ROTATION_END + 16 &&
               OFS_MOTION_FRAME + 4 == OFS_MOTION_NO);
 
@@ -1495,9 +1525,12 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       out.putU8(OFS_PRESENT, mIsPresent);
       storeEvidence(out);
       out.putU8(OFS_ZOOM_RESET, mIsZoomReset);
-      if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) out.putF32(OFS_ZOOM, evidence->mZoom);
-      out.putF32(OFS_TARGET, mPanOffset[0]);
-      out.putF32(OFS_TARGET + 4, mPanOffset[1]);
+      if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
+        evidence->saveState(out);
+      } else {
+        out.putF32(OFS_TARGET, mPanOffset[0]);
+        out.putF32(OFS_TARGET + 4, mPanOffset[1]);
+      }
       storeHits(out);
       out.putF32(OFS_MOTION_FRAME, mMotionFrame);
       out.putU8(OFS_MOTION_NO, mMotionNo);
@@ -1548,9 +1581,12 @@ void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
   const bool atEnd = mCameraRate >= 1.0f;
   mCameraPos = atEnd ? mCameraEnd : mCameraStart;
   mRotation = atEnd ? mRotationEnd : mRotationStart;
-  mPanOffset[0] = in.getF32(OFS_TARGET);
-  mPanOffset[1] = in.getF32(OFS_TARGET + 4);
-  if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->mZoom = in.getF32(OFS_ZOOM);
+  if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
+    evidence->restoreState(in);
+  } else {
+    mPanOffset[0] = in.getF32(OFS_TARGET);
+    mPanOffset[1] = in.getF32(OFS_TARGET + 4);
+  }
   mMotionFrame = in.getF32(OFS_MOTION_FRAME);
   mMotionNo = in.getU8(OFS_MOTION_NO);
   mMotionPlaying = in.getU8(OFS_MOTION_PLAY);

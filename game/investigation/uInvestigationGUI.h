@@ -274,7 +274,8 @@ class uInvestigationGUI : public uAppUnit {
   void resumeMode();
   void suspendMode(bool keepGUIs = false);
   void endMode();
-  bool isEvidenceGUIClosed() const { return !mEvidenceOpen; }
+  // The evidence GUI has closed to its end, or never opened; true without it.
+  bool isEvidenceGUIClosed() const;
   bool isBusy() const;
   bool isInputLocked() const;
   bool isStartRoutine() const { return mRoutine == ROUTINE_START; }
@@ -323,6 +324,26 @@ class uInvestigationGUI : public uAppUnit {
   void setPresent(bool on) { mIsPresent = on; }
   // Glides the evidence-mode cursor to (x, y), or puts it there at once.
   void glideCursorTo(f32 x, f32 y, bool glide);
+  // ---- the evidence GUI's operations ----
+  // Until the evidence scene lands these keep what they are asked: the turn
+  // is summed, the pan moves the offset within its limits times the GUI's
+  // zoom ratio (the offset stands for the model's position), the reset puts
+  // both back.
+  void rotateEvidence(f32 x, f32 y);
+  void panEvidence(f32 x, f32 y);
+  void resetEvidencePose();
+  void getPanOffset(f32* out) const {
+    out[0] = mPanOffset[0];
+    out[1] = mPanOffset[1];
+  }
+  void showEvidenceCursors() { ++mEvidenceCursorShows; }
+  s32 getEvidenceNo() const { return mEvidenceRow; }
+  bool isEvidenceOpen() const { return !isEvidenceGUIClosed(); }
+  // The pan's room on each side.
+  f32 mPanLimit[2] = {};
+  f32 mEvidenceTurn[2] = {};
+  f32 mLastPan[2] = {};
+  u32 mRotateCount = 0, mPanCount = 0, mResetPoseCount = 0, mEvidenceCursorShows = 0;
 
   // ---- fingerprints ----
   void startFingerprint(s32 kind);
@@ -361,7 +382,6 @@ class uInvestigationGUI : public uAppUnit {
   bool mEvidenceReverse = false;
   bool mSubRoutine = false;
   s32 mEvidenceRow = -1;
-  bool mEvidenceOpen = false;
   s32 mEvidenceMotion = -1;
   bool mEvidenceMotionReverse = false;
   f32 mEvidenceMotionBlend = 0.0f;

@@ -373,7 +373,7 @@ void ScenarioHarness::resignActive() {
 }
 
 u32 ScenarioHarness::padBits() const {
-  u32 raw = 0;
+  u32 raw = mRawHeld;
   for (u32 e = 0; e < sAppPad::ENTRIES; ++e)
     if ((mHeld | mPressed) & (1u << e)) raw |= sAppPad::ENTRY_MASK[e];
   return raw;

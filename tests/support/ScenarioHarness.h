@@ -181,6 +181,9 @@ class ScenarioHarness {
   // page touch): held from the next frame on, or for the next frame only.
   void holdPad(u32 button, bool on);
   void pressPad(u32 button);
+  // Raw bits of the first pad (sPad's, such as its direction bits) held
+  // from the next frame on, beside the entries; 0 lets them go.
+  void holdRawPad(u32 bits) { mRawHeld = bits; }
   // The headless view's touch, in view points.
   void touchBegan(f32 x, f32 y);
   void touchMoved(f32 x, f32 y);
@@ -263,6 +266,7 @@ class ScenarioHarness {
   std::array<s32, 2> mDrawable{};  // the GL view's size before start
   f32 mPointWidth = VIEW_WIDTH;    // the view's width in points
   u32 mHeld = 0, mPressed = 0;  // entry bits
+  u32 mRawHeld = 0;             // raw pad bits
   std::vector<Page> mPages;
   bool mPageOpen = false;
   u32 mFrameRate = 30;

@@ -69,9 +69,10 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
       ASSERT_FALSE(bytes.empty()) << part;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << part;
     }
-    // So do the investigation's cursors, front, caption, background and effect GUIs.
+    // So do the investigation's cursors, front, caption, evidence, background and effect GUIs.
     for (const char* part : {"0_system/02_common/invest_cursor", "0_system/02_common/invest_sub",
                              "0_system/02_common/invest_main", "0_system/02_common/invest_evidence_bg",
+                             "0_system/02_common/invest_evidence",
                              "3_mg/35_sce2event/effect"}) {
       const std::string relative = std::string("nativeIOS/UI/") + part + ".gui";
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);

@@ -586,9 +586,9 @@ TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
          [] { inv()->mpFrontGUI->mState = uInvestigationFrontGUI::STATE_DRAG; }, true},
         {"decided in the check", Inv::MODE_EVIDENCE, [] { inv()->mIsDecided = 1; }, true},
         {"evidence drag", Inv::MODE_FINGERPRINT,
-         [] { inv()->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_DRAG_TURN; }, true},
+         [] { inv()->mpEvidenceGUI->mState = &uInvestigationEvidenceGUI::stateDragTurn; }, true},
         {"evidence drag in the check", Inv::MODE_EVIDENCE,
-         [] { inv()->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_DRAG_TURN; }, false},
+         [] { inv()->mpEvidenceGUI->mState = &uInvestigationEvidenceGUI::stateDragTurn; }, false},
         {"glide", Inv::MODE_FINGERPRINT, [] { inv()->mIsCursorGliding = 1; }, true},
         {"glide in the check", Inv::MODE_EVIDENCE, [] { inv()->mIsCursorGliding = 1; }, false},
     };
@@ -598,7 +598,7 @@ TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
       l.set();
       EXPECT_EQ(g->isInputLocked(), l.locked);
       g->mpFrontGUI->reset();
-      g->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_IDLE;
+      g->mpEvidenceGUI->mState = &uInvestigationEvidenceGUI::stateIdle;
       g->mIsDecided = g->mIsCursorGliding = 0;
     }
     g->mMode = Inv::MODE_NONE;

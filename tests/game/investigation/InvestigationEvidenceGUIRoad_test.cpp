@@ -181,7 +181,9 @@ TEST_F(InvestigationEvidenceGUIRoad, ThePadTurnsPansAndZoomsWithinItsRange) {
     SCOPED_TRACE(c.name);
     h.holdPad(c.button, true);
     h.frame();
-    if (c.button == 2) EXPECT_FLOAT_EQ(zoom(), c.afterOne);
+    if (c.button == 2) {
+      EXPECT_FLOAT_EQ(zoom(), c.afterOne);
+    }
     h.frames(100);
     h.holdPad(c.button, false);
     h.frame();
@@ -198,8 +200,9 @@ TEST_F(InvestigationEvidenceGUIRoad, ThePadTurnsPansAndZoomsWithinItsRange) {
   h.onGame([] {
     for (u32 v : {0u, 1u}) {
       const sCamera::Viewport* view = sAppCamera::get()->getViewport(v);
-      if (const uFreeCamera* camera = view ? kxCast<uFreeCamera>(view->getCamera()) : nullptr)
+      if (const uFreeCamera* camera = view ? kxCast<uFreeCamera>(view->getCamera()) : nullptr) {
         EXPECT_FLOAT_EQ(camera->mCameraPos.z, kStartZ + kScaleZ);
+      }
     }
   });
 }

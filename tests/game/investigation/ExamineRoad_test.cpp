@@ -658,6 +658,10 @@ class ExamineSceneRoad : public ::testing::Test {
     s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo});
     for (s32 cut : {0, 1, 2}) s.command(312, {0, cut});
     s.command(20, {3, kDone}).text("e");
+    // A player's approach and its back move: the move, its wait, then the
+    // examination again, which opens the cursor.
+    s.label("approach").command(315, {0, 0, kHiddenCut, 7}).command(316).command(20, {3, kDone}).command(324).text("a");
+    s.label("back").command(317).command(316).command(20, {3, kDone}).command(324).text("b");
     row = h.addScript(s);
     ScenarioHarness::Options options;
     options.landscape = true;
@@ -692,12 +696,13 @@ class ExamineSceneRoad : public ::testing::Test {
                          120),
               120u);
   }
-  // An approach and its back move leave the cursor closed for the script:
-  // runs the move out, then opens the cursor as the script's next look does.
-  void settleApproach() {
-    ASSERT_LT(h.runUntil([] { return inv()->mRoutine == Inv::ROUTINE_IDLE; }, 120), 120u);
-    EXPECT_FALSE(h.onGameValue([] { return cursor()->isShown(); })) << "left to the script";
-    h.onGame([] { cursor()->open(); });
+  // Runs label `label` of the script to its end: the move, its wait and the
+  // examination's resume, which shows the cursor again.
+  void runLabel(u32 label) {
+    h.onGame([] { sScenario::get()->mReg[3] = 0; });
+    ASSERT_TRUE(h.play(row, label));
+    ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+    EXPECT_EQ(h.onGameValue([] { return inv()->mRoutine; }), Inv::ROUTINE_IDLE) << "the wait outlasts the move";
     ASSERT_NO_FATAL_FAILURE(settle());
   }
   static f32 cutEnd() { return camera()->getCutFrameNum(); }
@@ -793,7 +798,7 @@ TEST_F(ExamineSceneRoad, TheBackMoveAtTheFirstViewGoesToTheLast) {
 // An approach from view 0 to cut 1 and its back move: the approach's cut
 // turns the near wall off through the layout, the script's state keeps the
 // far wall off there too; the back move returns the tag and the outer
-// view's states.
+// view's states. The script's commands move, wait and resume.
 TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
   ASSERT_NO_FATAL_FAILURE(enter());
   h.onGame([] {
@@ -803,24 +808,20 @@ TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
     inv()->setHitState(2, 0);
   });
   EXPECT_EQ(pick(), 1);
+  ASSERT_NO_FATAL_FAILURE(runLabel(1));
   h.onGame([] {
-    inv()->moveViewTo(0, kHiddenCut, 7, false);
     ASSERT_EQ(inv()->mViewHistoryDepth, 0);
     EXPECT_EQ(inv()->mViewHistory[0].cut, kHiddenCut);
     EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
     EXPECT_EQ(camera()->mCut, u32(kHiddenCut));
   });
-  settleApproach();
   EXPECT_EQ(h.onGameValue([] { return camera()->mFrame; }), h.onGameValue([] { return cutEnd(); }) - 1.0f)
       << "played to its end";
   EXPECT_EQ(pick(), -1) << "the near wall off by the layout, the far one by the script";
   h.onGame([] { inv()->setHitState(2, 1); });
   EXPECT_EQ(pick(), 2);
-  h.onGame([] {
-    inv()->setHitState(2, 0);
-    inv()->backView();
-  });
-  settleApproach();
+  h.onGame([] { inv()->setHitState(2, 0); });
+  ASSERT_NO_FATAL_FAILURE(runLabel(2));
   h.onGame([] {
     EXPECT_EQ(inv()->mViewHistoryDepth, -1);
     EXPECT_EQ(inv()->getReturnTag(), 7);

@@ -2,7 +2,7 @@
 // still cuts made current, the script's start, and collision meshes from
 // the mesh builder handed to the controller as the scene's collision hook
 // would. The cursor's ray picks their parts; views, approaches, the
-// look-around, the clear flags and the save block run on top.
+// look-around and the clear flags run on top; the save runs on the scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,11 +16,11 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
-#include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/game/investigation/ExamineCamera.h"
 #include "tests/support/ScenarioHarness.h"
@@ -593,49 +593,6 @@ TEST_F(ExamineRoad, TheLookAreaAndTheClearFlags) {
   });
 }
 
-// A save in an open approach brings back the views, the history, the hits,
-// the clear flags and the look angles; the hit states wait for the next
-// mesh.
-TEST_F(ExamineRoad, ASaveInAnApproachComesBack) {
-  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
-  h.onGame([] {
-    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
-    inv()->setView(0, false);
-    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
-    inv()->setHitState(1, 0);
-    inv()->addClearFlag(kFlagType, kFlagNo);
-    inv()->moveViewTo(0, 5, 7, true);
-  });
-  settle();
-  std::vector<u8> block(Inv::SAVE_SIZE);
-  h.onGame([&] {
-    camera()->mRotate = KxVector2(3.0f, -2.0f);
-    cSaveBlock out(block.data(), Inv::SAVE_SIZE);
-    inv()->store(out);
-    inv()->startExamine(false, 0);
-    camera()->mRotate = KxVector2();
-    ASSERT_TRUE(inv()->restore(cSaveBlockView(block.data(), Inv::SAVE_SIZE)));
-    EXPECT_EQ(inv()->mViewNum, 3u);
-    EXPECT_EQ(inv()->mViewIndex, 0u);
-    ASSERT_EQ(inv()->mViewHistoryDepth, 0);
-    EXPECT_EQ(inv()->mViewHistory[0].cut, 5);
-    EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
-    EXPECT_EQ(inv()->mHit[1].mNo, 4);
-    EXPECT_EQ(inv()->mHit[1].mState, 0);
-    EXPECT_EQ(inv()->mClearFlagNum, 1u);
-    EXPECT_EQ(inv()->mMissNo, kMissNo);
-    EXPECT_EQ(camera()->mRotate.x, 3.0f);
-    EXPECT_EQ(camera()->mRotate.y, -2.0f);
-    EXPECT_EQ(inv()->mIsHitReapply, 1);
-  });
-  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
-  h.onGame([] {
-    EXPECT_EQ(inv()->mIsHitReapply, 0);
-    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
-    EXPECT_EQ(sbc->mpParts[0].mActive, 0) << "the saved state on the new mesh";
-  });
-}
-
 }  // namespace
 
 // The scene's road on the bundle's examination room (data/scenes/examine.txt,
@@ -658,6 +615,10 @@ class ExamineSceneRoad : public ::testing::Test {
     s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo});
     for (s32 cut : {0, 1, 2}) s.command(312, {0, cut});
     s.command(20, {3, kDone}).text("e");
+    // A player's approach and its back move: the move, its wait, then the
+    // examination again, which opens the cursor.
+    s.label("approach").command(315, {0, 0, kHiddenCut, 7}).command(316).command(20, {3, kDone}).command(324).text("a");
+    s.label("back").command(317).command(316).command(20, {3, kDone}).command(324).text("b");
     row = h.addScript(s);
     ScenarioHarness::Options options;
     options.landscape = true;
@@ -669,14 +630,7 @@ class ExamineSceneRoad : public ::testing::Test {
     h.onGame([] { sScenario::get()->mReg[3] = 0; });
     ASSERT_TRUE(h.play(row));
     ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
-    ASSERT_TRUE(h.waitUntil(
-        [] {
-          const uScene* scene = sScenario::get()->getScene();
-          const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
-          return layout && scene->isLoadEnd() && layout->getCollisionResource() && layout->getLayoutParameter() &&
-                 Inv::getLayoutCamera();
-        },
-        300));
+    ASSERT_NO_FATAL_FAILURE(waitForLayout());
     h.onGame([] {
       inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
       inv()->setHit(2, 6, 7, kFlagType, kFlagNo + 1);
@@ -685,6 +639,18 @@ class ExamineSceneRoad : public ::testing::Test {
     });
     ASSERT_NO_FATAL_FAILURE(settle());
   }
+  // Frames until the scene has made the layout with its collision,
+  // parameters and camera.
+  void waitForLayout() {
+    ASSERT_TRUE(h.waitUntil(
+        [] {
+          const uScene* scene = sScenario::get()->getScene();
+          const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+          return layout && scene->isLoadEnd() && layout->getCollisionResource() && layout->getLayoutParameter() &&
+                 Inv::getLayoutCamera();
+        },
+        300));
+  }
   s32 pick() { return h.onGameValue([] { return inv()->pickHit(); }); }
   // Runs frames until a view move has ended and the cursor is back.
   void settle() {
@@ -692,12 +658,13 @@ class ExamineSceneRoad : public ::testing::Test {
                          120),
               120u);
   }
-  // An approach and its back move leave the cursor closed for the script:
-  // runs the move out, then opens the cursor as the script's next look does.
-  void settleApproach() {
-    ASSERT_LT(h.runUntil([] { return inv()->mRoutine == Inv::ROUTINE_IDLE; }, 120), 120u);
-    EXPECT_FALSE(h.onGameValue([] { return cursor()->isShown(); })) << "left to the script";
-    h.onGame([] { cursor()->open(); });
+  // Runs label `label` of the script to its end: the move, its wait and the
+  // examination's resume, which shows the cursor again.
+  void runLabel(u32 label) {
+    h.onGame([] { sScenario::get()->mReg[3] = 0; });
+    ASSERT_TRUE(h.play(row, label));
+    ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+    EXPECT_EQ(h.onGameValue([] { return inv()->mRoutine; }), Inv::ROUTINE_IDLE) << "the wait outlasts the move";
     ASSERT_NO_FATAL_FAILURE(settle());
   }
   static f32 cutEnd() { return camera()->getCutFrameNum(); }
@@ -793,7 +760,7 @@ TEST_F(ExamineSceneRoad, TheBackMoveAtTheFirstViewGoesToTheLast) {
 // An approach from view 0 to cut 1 and its back move: the approach's cut
 // turns the near wall off through the layout, the script's state keeps the
 // far wall off there too; the back move returns the tag and the outer
-// view's states.
+// view's states. The script's commands move, wait and resume.
 TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
   ASSERT_NO_FATAL_FAILURE(enter());
   h.onGame([] {
@@ -803,24 +770,20 @@ TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
     inv()->setHitState(2, 0);
   });
   EXPECT_EQ(pick(), 1);
+  ASSERT_NO_FATAL_FAILURE(runLabel(1));
   h.onGame([] {
-    inv()->moveViewTo(0, kHiddenCut, 7, false);
     ASSERT_EQ(inv()->mViewHistoryDepth, 0);
     EXPECT_EQ(inv()->mViewHistory[0].cut, kHiddenCut);
     EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
     EXPECT_EQ(camera()->mCut, u32(kHiddenCut));
   });
-  settleApproach();
   EXPECT_EQ(h.onGameValue([] { return camera()->mFrame; }), h.onGameValue([] { return cutEnd(); }) - 1.0f)
       << "played to its end";
   EXPECT_EQ(pick(), -1) << "the near wall off by the layout, the far one by the script";
   h.onGame([] { inv()->setHitState(2, 1); });
   EXPECT_EQ(pick(), 2);
-  h.onGame([] {
-    inv()->setHitState(2, 0);
-    inv()->backView();
-  });
-  settleApproach();
+  h.onGame([] { inv()->setHitState(2, 0); });
+  ASSERT_NO_FATAL_FAILURE(runLabel(2));
   h.onGame([] {
     EXPECT_EQ(inv()->mViewHistoryDepth, -1);
     EXPECT_EQ(inv()->getReturnTag(), 7);
@@ -831,6 +794,53 @@ TEST_F(ExamineSceneRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
     EXPECT_EQ(sbc->mpParts[1].mActive, 0) << "the far wall as the script left it";
   });
   EXPECT_EQ(pick(), 1);
+}
+
+// A save in an open approach, continued in a fresh game: the layout comes
+// back with its mesh and the saved hit states go onto it, with the views,
+// the history, the hits, the clear flags and the look angles as saved.
+TEST_F(ExamineSceneRoad, ASaveInAnApproachComesBackOnTheLayoutsMesh) {
+  ASSERT_NO_FATAL_FAILURE(enter());
+  h.onGame([] {
+    inv()->setHitState(2, 0);
+    inv()->addClearFlag(kFlagType, kFlagNo);
+  });
+  ASSERT_NO_FATAL_FAILURE(runLabel(1));
+  h.onGame([] {
+    camera()->mRotate = KxVector2(3.0f, -2.0f);
+    sScenario::get()->save(sAppSaveData::get()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE);
+  });
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  ASSERT_NO_FATAL_FAILURE(waitForLayout());
+  h.frames(2);
+  h.onGame([] {
+    const Inv* g = inv();
+    EXPECT_EQ(g->mMode, Inv::MODE_EXAMINE);
+    EXPECT_EQ(g->mpCollision->getResource(), sScenario::get()->getScene()->getLayout()->getCollisionResource())
+        << "the layout's mesh, loaded again";
+    EXPECT_EQ(g->mIsHitReapply, 0) << "taken at the mesh";
+    EXPECT_EQ(g->mViewNum, 3u);
+    EXPECT_EQ(g->mView[2], 2);
+    EXPECT_EQ(g->mViewIndex, 0u);
+    ASSERT_EQ(g->mViewHistoryDepth, 0);
+    EXPECT_EQ(g->mViewHistory[0].cut, kHiddenCut);
+    EXPECT_EQ(g->mViewHistory[0].tag, 7);
+    EXPECT_EQ(g->mHit[1].mNo, 4);
+    EXPECT_EQ(g->mHit[2].mState, 0);
+    ASSERT_EQ(g->mClearFlagNum, 1u);
+    EXPECT_EQ(g->mClearFlag[0].no, kFlagNo);
+    EXPECT_EQ(g->mMissNo, kMissNo);
+    EXPECT_EQ(camera()->mRotate.x, 3.0f);
+    EXPECT_EQ(camera()->mRotate.y, -2.0f);
+    const sCollision::Sbc* sbc = sCollision::get()->getSbc(g->mpCollision->getSbcHandle());
+    EXPECT_EQ(sbc->mpParts[0].mActive, 0) << "the approach's cut turns the near wall off";
+    EXPECT_EQ(sbc->mpParts[1].mActive, 0) << "the saved state of the far wall";
+    EXPECT_EQ(camera()->mCut, u32(kHiddenCut)) << "the approach's cut";
+  });
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(pick(), -1);
+  h.onGame([] { inv()->setHitState(2, 1); });
+  EXPECT_EQ(pick(), 2);
 }
 
 // Style 1 turns the layout's camera 2.5 degrees a frame while the cursor

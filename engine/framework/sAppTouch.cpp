@@ -1,8 +1,11 @@
 #include "engine/framework/sAppTouch.h"
 
+#include <cmath>
+
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sAppGesture.h"
+#include "engine/framework/sGesture.h"
 #include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppTouch, cSystem, 0);
@@ -53,4 +56,11 @@ void sAppTouch::update() {
   // Also keeps a NaN scale inside the range.
   mPinchScale = pinch.scale >= 0.01f ? (pinch.scale <= 100.0f ? pinch.scale : 100.0f) : 0.01f;
   mPinchChange = pinch.velocity;
+}
+
+f32 sAppTouch::getPinchDistance() {
+  sGesture* gesture = sGesture::get();
+  if (!gesture) return 0.0f;
+  const KxVector2 a = gesture->getTouchPos(0), b = gesture->getTouchPos(1);
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }

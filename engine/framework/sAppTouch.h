@@ -30,6 +30,13 @@ class sAppTouch : public cSystem {
   bool isPinch() const { return mPinch; }
   f32 getPinchScale() const { return mPinchScale; }
   f32 getPinchChange() const { return mPinchChange; }
+  // For screens that read the pinch without holding the system: false and 0
+  // without one. The distance is the gesture system's first two touches.
+  static bool isPinching() {
+    const sAppTouch* touch = get();
+    return touch && touch->isPinch();
+  }
+  static f32 getPinchDistance();
 
  private:
   cTouchBuffer* mpCurrent = nullptr;

@@ -60,16 +60,6 @@ KxPoint touchPoint() {
   const cTouchBuffer* t = touch();
   return t ? KxPoint{s32(t->mCurrent.x), s32(t->mCurrent.y)} : KxPoint{};
 }
-bool isPinching() {
-  const sAppTouch* t = sAppTouch::get();
-  return t && t->isPinch();
-}
-f32 pinchDistance() {
-  sGesture* gesture = sGesture::get();
-  if (!gesture) return 0.0f;
-  const KxVector2 a = gesture->getTouchPos(0), b = gesture->getTouchPos(1);
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
 bool isMasterFaderBusy() {
   const sAppFade* fade = sAppFade::get();
   if (!fade) return false;
@@ -431,16 +421,16 @@ void uInvestigationEvidenceGUI::stateTouchHold() {
     enterInput();
     return;
   }
-  if (mSubState != SUB_PINCH && isPinching()) {
+  if (mSubState != SUB_PINCH && sAppTouch::isPinching()) {
     mSubState = SUB_PINCH;
-    mPinchDist = pinchDistance();
+    mPinchDist = sAppTouch::getPinchDistance();
     mPinchRatio = (mZoom + ZOOM_MAX) / (2.0f * ZOOM_MAX);
     return;
   }
   switch (mSubState) {
     case SUB_ARROW: runArrow(); break;
     case SUB_PINCH:
-      if (isPinching())
+      if (sAppTouch::isPinching())
         pinchZoom();
       else
         enterInput();
@@ -537,7 +527,7 @@ void uInvestigationEvidenceGUI::pinchZoom() {
   const f32 sides = cameras ? f32(cameras->mScreenWidth + cameras->mScreenHeight) : 0.0f;
   // No screen size yet: no zoom.
   if (!(sides > 0.0f)) return;
-  const f32 d = pinchDistance();
+  const f32 d = sAppTouch::getPinchDistance();
   mPinchRatio = std::clamp(mPinchRatio + (d - mPinchDist) / (sides * -0.5f) * 2.0f, 0.0f, 1.0f);
   mPinchDist = d;
   setZoom(mPinchRatio * 2.0f * ZOOM_MAX - ZOOM_MAX);

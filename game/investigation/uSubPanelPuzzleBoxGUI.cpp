@@ -4,7 +4,6 @@
 
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
-#include "engine/framework/sGesture.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -30,16 +29,6 @@ bool padTrigger(u32 button) {
 bool padOn(u32 button) {
   const sAppPad::cPad* pad = sAppPad::getPlayerTable();
   return pad && pad->isOn(button);
-}
-bool isPinching() {
-  const sAppTouch* t = sAppTouch::get();
-  return t && t->isPinch();
-}
-f32 pinchDistance() {
-  sGesture* gesture = sGesture::get();
-  if (!gesture) return 0.0f;
-  const KxVector2 a = gesture->getTouchPos(0), b = gesture->getTouchPos(1);
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 // Layout units of the reference screen in pixels of the game viewport.
 f32 layoutScale() {
@@ -221,8 +210,8 @@ bool uSubPanelPuzzleBoxGUI::isInputState() const {
 }
 
 bool uSubPanelPuzzleBoxGUI::beginPinch() {
-  if (!isPinching() || mTouchState == TOUCH_PINCH_TAKEN) return false;
-  mPinchStart = pinchDistance();
+  if (!sAppTouch::isPinching() || mTouchState == TOUCH_PINCH_TAKEN) return false;
+  mPinchStart = sAppTouch::getPinchDistance();
   mTouchState = TOUCH_PINCH;
   then(&P::routinePinch, 1);
   return true;
@@ -317,7 +306,7 @@ void uSubPanelPuzzleBoxGUI::routineDrag() {
 }
 
 void uSubPanelPuzzleBoxGUI::routinePinch() {
-  if (!isPinching()) {
+  if (!sAppTouch::isPinching()) {
     mTouchState = TOUCH_NONE;
     then(&P::routineIdle, 1);
     mIsFirstFrame = true;
@@ -326,7 +315,7 @@ void uSubPanelPuzzleBoxGUI::routinePinch() {
   if (mTouchState != TOUCH_PINCH) return;
   const sAppCamera* camera = sAppCamera::get();
   const f32 side = camera ? 0.5f * f32(camera->mScreenWidth + camera->mScreenHeight) : 0.0f;
-  if (std::fabs(pinchDistance() - mPinchStart) <= PINCH_SHARE * side) return;
+  if (std::fabs(sAppTouch::getPinchDistance() - mPinchStart) <= PINCH_SHARE * side) return;
   mTouchState = TOUCH_PINCH_TAKEN;
   const sAppTouch* t = sAppTouch::get();
   mInputCode = t && t->getPinchScale() > 1.0f ? INPUT_PINCH_OUT : INPUT_PINCH_IN;

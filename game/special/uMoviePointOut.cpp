@@ -80,7 +80,12 @@ void uMoviePointOut::setMoviePath() {
   char localised[sGUI::PATH_SIZE];
   const sGUI* gui = sGUI::get();
   if (!gui || !gui->replaceLanguagePath(localised, name, 0)) std::snprintf(localised, sizeof localised, "%s", name);
-  std::snprintf(mMoviePath, sizeof mMoviePath, "movie\\%s", localised);
+  const int n = std::snprintf(mMoviePath, sizeof mMoviePath, "movie\\%s", localised);
+  // A cut path could name another file: no path, so the load fails plainly.
+  if (n < 0 || size_t(n) >= sizeof mMoviePath) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "%s::setMoviePath() path too long: movie\\%s\n", getDTI()->getName(), localised);
+    mMoviePath[0] = '\0';
+  }
 }
 
 void uMoviePointOut::requestStart(u32 kind, u32 channel) {

@@ -123,6 +123,21 @@ TEST_F(uMoviePointOutRoad, ItsTableAndTheTVNoiseByName) {
   EXPECT_EQ(read([&] { return player->getNoiseFilter(); }), n) << "one filter";
 }
 
+// A name from the table too long for the path field would be cut into the
+// name of another file: no path, and the start fails as a missing movie does.
+TEST_F(uMoviePointOutRoad, AMovieNameTooLongForThePathLoadsNothing) {
+  KxString kept;
+  h.onGame([&] {
+    auto* row = const_cast<APP_PARAM_ID_POINT_OUT_MOVIE::PARAM*>(player->getParam().getRow(0));
+    kept = row->movie00;
+    row->movie00 = std::string(P::PATH_SIZE, 'a').c_str();
+    player->requestStart(0, 0);
+    row->movie00 = kept;
+  });
+  EXPECT_EQ(read([&] { return std::string(player->getMoviePath()); }), "");
+  EXPECT_TRUE(h.waitUntil([&] { return player->isLoadFailed(); }, 120));
+}
+
 TEST_F(uMoviePointOutRoad, ASwitchWhilePlayingEndsPausedOnTheNewChannelAtTheOldPosition) {
   h.onGame([&] { player->requestStart(0, 0); });
   ASSERT_TRUE(watching());

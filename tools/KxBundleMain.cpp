@@ -49,6 +49,7 @@ const Sample kSamples[] = {
     {"collision meshes", &writeSampleCollision},
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
+    {"evidence archive", &writeSampleEvidenceArchive},
     {"objection combo archive", &writeSampleObjectionCombo},
     {"spirit vision archive", &writeSampleSpirit},
     {"point-out movie archive", &writeSamplePointOutMovie},

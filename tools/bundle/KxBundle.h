@@ -149,6 +149,9 @@ bool writeSampleSenseTimings(KxBundle& bundle);
 // The puzzle box's archive "archive\puzzlebox_eng" (and "_jpn") of the
 // treasure box's model, motions and camera list, after their writers.
 bool writeSamplePuzzleBox(KxBundle& bundle);
+// The sample evidence's archive "archive\evidence_clock" (model, motion
+// list, fingerprint file and collision mesh), after its members' writers.
+bool writeSampleEvidenceArchive(KxBundle& bundle);
 // The objection combo's archive of its route, stage and rotation timelines
 // (data/combo.txt; KxComboSample.h).
 bool writeSampleObjectionCombo(KxBundle& bundle);

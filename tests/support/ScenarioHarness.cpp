@@ -314,15 +314,18 @@ bool ScenarioHarness::runStory(u32 limit) {
     continued = save && save->mStartRequest == sAppSaveData::START_CONTINUE;
   });
   // A start may wait on threads other than the loader's (a continue's save
-  // read): the limit in frames, then the machine's time, as waitUntil.
+  // read): past the limit in frames it waits the machine's time, as waitUntil,
+  // but only while the game is still on its way into the story.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool running = false;
-  for (u32 i = 0; !running && (i < limit || std::chrono::steady_clock::now() < giveUp); ++i) {
+  bool running = false, onTheWay = true;
+  for (u32 i = 0; !running && (i < limit || (onTheWay && std::chrono::steady_clock::now() < giveUp)); ++i) {
     waitForLoads();
     frame();
     onGame([&] {
-      const auto* area = kxCast<aScenario>(main->getArea()->getCurrentArea());
+      cArea* current = main->getArea()->getCurrentArea();
+      const auto* area = kxCast<aScenario>(current);
       running = area && area->isInit() && area->getStep() == aScenario::STEP_RUN;
+      onTheWay = area || kxCast<aScenarioPreJump>(current);
     });
   }
   if (!running) return false;

@@ -4,7 +4,7 @@
 // and pad into zoom of the evidence cameras, and shows where the pan lies
 // within its limits. The fingerprint mode's scope, mode button and gates
 // are not built here: that mode opens straight into the input state.
-// Parts the layout lacks are printed at set-up and skipped; a GUI without a
+// Layout objects the file lacks are printed at set-up and skipped; a GUI without a
 // controller prints once and does nothing.
 #include "engine/framework/cUnitRef.h"
 #include "game/framework/cAppParamInvestigation.h"

@@ -35,6 +35,7 @@
 #include "game/investigation/uInvestigationFrontGUI.h"
 #include "game/investigation/uInvestigationMainGUI.h"
 #include "game/investigation/uInvestigationPointGUI.h"
+#include "game/investigation/uModelExt.h"
 
 class rFinger;
 
@@ -347,7 +348,17 @@ class uInvestigationGUI : public uAppUnit {
 
   // ---- fingerprints ----
   void startFingerprint(s32 kind);
-  void applyPowder() { ++mPowderApplied; }
+  void applyPowder(bool withSound = true, bool single = false) {
+    (void)withSound, (void)single;
+    ++mPowderApplied;
+  }
+  // The fingerprint mode's own steps, called by the evidence scene's build,
+  // tear-down, the frame, the decide and the pan.
+  void setupFingerprintScene(bool modelMade);
+  void tearDownFingerprintScene();
+  void moveFingerprint();
+  void decideDust();
+  void placeScope();
   // The print at index, or the current point's; 4 remembers the print's
   // person file when asked.
   s32 getFingerState(s32 print, bool remember);
@@ -549,6 +560,9 @@ class uInvestigationGUI : public uAppUnit {
   cUnitRef<uScrollCollisionSbc> mpCollision;
   // Made by the evidence modes.
   cUnitRef<uFreeCamera> mEvidenceCamera;
+  cUnitRef<uFreeCamera> mEvidenceSubCamera;
+  cUnitRef<uModelExt> mpEvidenceModel;
+  cUnitRef<uModelExt> mpEvidenceModelSub;
   cAppParamHolder<APP_PARAM_POINTOUT> mPointOutTable;
   cAppParamHolder<APP_PARAM_INV_EVI> mEvidenceTable;
   cAppParamHolder<APP_PARAM_INV_EVI_TGT> mTargetTable;

@@ -67,6 +67,10 @@ class uInvestigationPointGUI : public uAppGUI {
   void setHold(bool on) { mHold = on; }
   bool isHold() const { return mHold; }
   void enableFinger() { mFingerEnabled = true; }
+  // The dusting pad's effects; there is no pad yet.
+  void addFingerEffect(s32 kind, bool withSound) { (void)kind, (void)withSound; }
+  void startFingerDust() {}
+  void killFinger() { mFingerEnabled = false; }
 
   cGUIInstAnimation* getCursorInstance() const { return mpCursorInst; }
   cGUIInstNull* getPointerInstance() const { return mpPointerInst; }

@@ -1,12 +1,15 @@
 #include "game/investigation/uInvestigationCheckGUI.h"
 
+#include "engine/render/rTexture.h"
 #include "game/script/sScenario.h"
 
 KX_DEFINE_DTI(uInvestigationCheckGUI, uAppGUI, 0);
 
-void uInvestigationCheckGUI::setup() {
-  uAppGUI::setup();
-  mReady = true;
+uInvestigationCheckGUI::~uInvestigationCheckGUI() { setCandidateTexture(nullptr); }
+
+void uInvestigationCheckGUI::move() {
+  uAppGUI::move();
+  mIsWait = true;
 }
 
 void uInvestigationCheckGUI::preparePersonList() {
@@ -23,9 +26,18 @@ s32 uInvestigationCheckGUI::getProfileId() const {
   return s32(s->getProfile(u32(mSelect)));
 }
 
-void uInvestigationCheckGUI::reset() {
-  mPrepared = false;
-  mFinished = false;
-  mResult = RESULT_NONE;
-  mSelectMode = 0;
+void uInvestigationCheckGUI::success() {
+  mMiss = false;
+  mIsWait = false;
+}
+
+void uInvestigationCheckGUI::failure() {
+  mMiss = true;
+  mIsWait = false;
+}
+
+void uInvestigationCheckGUI::setCandidateTexture(rTexture* texture) {
+  if (texture) texture->addRef();
+  if (mpCandidate) mpCandidate->release();
+  mpCandidate = texture;
 }

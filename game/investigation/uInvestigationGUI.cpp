@@ -19,6 +19,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
+#include "game/investigation/rFinger.h"
 #include "game/investigation/rHit2D.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/sGUI.h"
@@ -34,8 +35,6 @@ KX_DEFINE_DTI(uInvestigationGUI, uAppUnit, 0);
 KX_DEFINE_DTI(uInvestigationGUI::cHit, KxObject, 0);
 
 namespace {
-
-constexpr s32 kFingerSeKind = 15, kFingerSeKindExtra = 19, kFingerKindExtra = 3, kFingerKindStrict = 10;
 
 bool isPoint(s32 index) { return index >= 0 && u32(index) < uInvestigationGUI::HIT_NUM; }
 
@@ -391,12 +390,6 @@ void uInvestigationGUI::resetHideTimer() {
   if (uInvestigationMainGUI* main = mpMainGUI.get()) main->resetHideTimer();
 }
 
-bool uInvestigationGUI::hasPrint() const {
-  for (u32 i = 0; i < mFingerNum && i < FINGER_NUM; ++i)
-    if (mFingerState[i] == FINGER_REVEALED || mFingerState[i] == FINGER_PROFILE) return true;
-  return false;
-}
-
 void uInvestigationGUI::updateCursorLook() {
   uInvestigationPointGUI* cursor = mpCursor.get();
   if (mMode != MODE_FINGERPRINT || hasPrint()) {
@@ -740,7 +733,10 @@ bool uInvestigationGUI::isAnswerFlag() const {
 
 // A screen end may have killed any of the units already: each reference
 // that emptied itself is skipped.
-uInvestigationGUI::~uInvestigationGUI() { releaseHit2D(); }
+uInvestigationGUI::~uInvestigationGUI() {
+  releaseHit2D();
+  if (mpFinger) mpFinger->release();
+}
 
 void uInvestigationGUI::releaseHit2D() {
   if (mpHit2D) mpHit2D->release();
@@ -1305,92 +1301,6 @@ void uInvestigationGUI::playEvidenceMotion(s32 motion, bool play, bool reverse, 
   mEvidenceMotionReverse = reverse;
   mEvidenceMotionBlend = atOnce ? 0.0f : 4.0f;
   mSubRoutine = true;
-}
-
-// ---- fingerprints ----
-
-void uInvestigationGUI::startFingerprint(s32 kind) {
-  if (mMode < MODE_POINT_OUT) {
-    mMode = MODE_FINGERPRINT;
-    if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
-  }
-  mStarted = 1;
-  mFingerKind = kind;
-  mContinue = 0;
-  mCollation = 0;
-  mFingerThreshold = kind == kFingerKindStrict ? 0.95f : 0.8f;
-  const sScenario* s = sScenario::get();
-  sAppUnit* units = sAppUnit::get();
-  if ((!s || !s->mIsRestore) && units && units->isExistEventcutGUI()) units->getEventcutGUI()->hideCut(0);
-  for (cHit& p : mHit) p.clear();
-  if (kind >= 0) {
-    cAppParamHolder<APP_PARAM_INV_EVI> table;
-    table.load();
-    const APP_PARAM_INV_EVI::PARAM* row = table.row(u32(kind));
-    sAppResource* resources = sAppResource::get();
-    if (row && resources && row->archive.c_str() && *row->archive.c_str())
-      resources->addArchive(sAppResource::LIST_BG, row->archive.c_str(), false);
-  }
-  if (sAppSound* sound = sAppSound::get()) {
-    sound->loadSe(kFingerSeKind);
-    if (kind == kFingerKindExtra) sound->loadSe(kFingerSeKindExtra);
-  }
-  mPowderCount = 0;
-  mPowderApplied = 0;
-  if (sAppFlag* flags = sAppFlag::get()) flags->onFlag(0, SYS_FLAG_FINGERPRINT);
-}
-
-s32 uInvestigationGUI::getFingerState(s32 print, bool remember) {
-  const s32 index = print >= 0 ? print : mHitIndex;
-  if (index < 0 || u32(index) >= FINGER_NUM) return FINGER_NONE;
-  const s32 state = mFingerState[index];
-  if (state == FINGER_PROFILE && remember) mFingerRemembered = mFingerProfile[index];
-  return state;
-}
-
-bool uInvestigationGUI::isFingerAllRevealed() const {
-  for (u32 i = 0; i < mFingerNum && i < FINGER_NUM; ++i)
-    if (mFingerState[i] != FINGER_REVEALED && mFingerState[i] != FINGER_PROFILE) return false;
-  return true;
-}
-
-// ---- the collation unit ----
-
-void uInvestigationGUI::createCheckGUI() {
-  releaseCheckGUI();
-  sAppUnit* units = sAppUnit::get();
-  if (!units) return;
-  auto* check = new uInvestigationCheckGUI;
-  if (units->addUnit(check, sAppUnit::LINE_GUI_01, sAppUnit::MASK_PAUSE))
-    mpCheckGUI = check;
-  else
-    delete check;
-}
-
-void uInvestigationGUI::releaseCheckGUI() {
-  mCheckDecided = 0;
-  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->kill();
-  mpCheckGUI = nullptr;
-  if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->close();
-}
-
-void uInvestigationGUI::resetCheckGUI() {
-  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->reset();
-}
-void uInvestigationGUI::finishCheckGUI() {
-  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->finish();
-}
-bool uInvestigationGUI::isCheckGUIReady() const {
-  const uInvestigationCheckGUI* check = mpCheckGUI.get();
-  return check && check->isReady();
-}
-bool uInvestigationGUI::isCheckGUIStay() const {
-  const uInvestigationCheckGUI* check = mpCheckGUI.get();
-  return !check || check->isStay();
-}
-
-void uInvestigationGUI::collate(s32 profileId) {
-  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->showResult(profileId == mFingerRemembered);
 }
 
 // ---- the save block ----

@@ -83,7 +83,6 @@ class uInvestigationGUI : public uAppUnit {
   // The margin of the follow style's screen, pixels on each side.
   static constexpr f32 FOLLOW_MARGIN = 53.0f;
   static constexpr u32 SYS_FLAG_VIEW_TURN = 6;
-  static constexpr u32 FINGER_NUM = 8;
   static constexpr f32 CAMERA_MOVE_FRAMES = 5.0f;
   static constexpr u32 SYS_FLAG_FINGERPRINT = 39;
   static constexpr const char* FINGER_ARCHIVE = "archive\\finger_jpn";
@@ -111,8 +110,6 @@ class uInvestigationGUI : public uAppUnit {
     s32 cut = -1;
     s32 tag = -1;
   };
-  enum FingerState : s32 { FINGER_NONE = 0, FINGER_TOO_MUCH = 1, FINGER_NOT_ENOUGH = 2, FINGER_REVEALED = 3,
-                           FINGER_PROFILE = 4 };
 
   // The parts a listed collision gets until the mesh gives its own count:
   // one for each hit.
@@ -347,11 +344,27 @@ class uInvestigationGUI : public uAppUnit {
   u32 mRotateCount = 0, mPanCount = 0, mResetPoseCount = 0, mEvidenceCursorShows = 0;
 
   // ---- fingerprints ----
-  void startFingerprint(s32 kind);
-  void applyPowder(bool withSound = true, bool single = false) {
-    (void)withSound, (void)single;
-    ++mPowderApplied;
-  }
+  // What checkPrint answers for a print.
+  enum PrintState : s32 { PRINT_NONE = 0, PRINT_SMUDGED = 1, PRINT_NOT_ENOUGH = 2, PRINT_FOUND = 3,
+                          PRINT_PROFILE = 4 };
+  // The dusting pad's feedback effects: much, some and little powder taken off.
+  enum : s32 { FEEDBACK_NONE = 0, FEEDBACK_MUCH = 2, FEEDBACK_SOME = 4, FEEDBACK_LITTLE = 8 };
+  static constexpr f32 PRINT_SMUDGE_SHARE = 0.2f;
+  // The reference point the powder step samples around, in layout units.
+  static constexpr f32 POWDER_X = 420.0f, POWDER_Y = 320.0f, POWDER_ARM = 60.0f;
+  // The single step's full-strength square.
+  static constexpr u32 POWDER_SINGLE_RANGE = 100;
+  void startFingerprint(s32 no);
+  // Adds the archive to the list unless the list already holds it; false
+  // when nothing is held.
+  static bool addArchiveOnce(u32 list, const char* path);
+  // One powder step: the model's powder taken off at five points around the
+  // reference point, the cursors' pads told how much came off. Answers the
+  // pixels counted (0 when nothing ran).
+  u32 applyPowder(bool withSound = true, bool single = false);
+  // The feedback kind of a step that took f pixels off; FEEDBACK_NONE at or
+  // below the minimum.
+  static s32 powderFeedback(u32 f, bool hasFinger, s32 few, s32 some, s32 min);
   // The fingerprint mode's own steps, called by the evidence scene's build,
   // tear-down, the frame, the decide and the pan.
   void setupFingerprintScene(bool modelMade);
@@ -359,23 +372,34 @@ class uInvestigationGUI : public uAppUnit {
   void moveFingerprint();
   void decideDust();
   void placeScope();
-  // The print at index, or the current point's; 4 remembers the print's
-  // person file when asked.
-  s32 getFingerState(s32 print, bool remember);
-  bool isFingerAllRevealed() const;
+  // The state of print i of the fingerprint resource (PrintState); with
+  // remember a print with a person file becomes the one the collation must find.
+  s32 checkPrint(s32 i, bool remember);
+  // checkPrint without remembering.
+  s32 printState(s32 i) const;
+  // The print whose hit id is the current hit.
+  s32 checkCurrentPrint(bool remember);
+  bool isAllPrintsDone() const;
+  // The endMode click's older name.
+  bool isFingerAllRevealed() const { return isAllPrintsDone(); }
   void setFingerLook(bool on) { mFingerLook = on; }
+  void setFingerPointFlag(bool on) { mFingerPointFlag = on; }
+  bool isCollating() const { return mIsCollating != 0; }
 
   // ---- the collation unit ----
   void createCheckGUI();
+  // Kills the collation GUI, if any.
   void releaseCheckGUI();
-  void resetCheckGUI();
-  void finishCheckGUI();
-  bool isCheckGUIReady() const;
-  bool isCheckGUIStay() const;
   uInvestigationCheckGUI* getCheckGUI() const { return mpCheckGUI.get(); }
-  void collate(s32 profileId);
-  // The script's collation runs.
-  bool isCollating() const { return mCollation != 0; }
+  // The chosen person file against the print's: the screen shows success or
+  // failure and the person file's print.
+  void collate(s32 profile);
+  void setCheckTexture(s32 profile);
+  // True without a screen or after a failed comparison.
+  bool isCheckGUIMiss() const;
+  // The screen waits for the player; false without one.
+  bool isCheckGUIWaiting() const;
+  void endCollation();
 
   // ---- the fingerprint sub-panel state's flags ----
   // The first cursor's hold flag; true without a cursor.
@@ -492,20 +516,6 @@ class uInvestigationGUI : public uAppUnit {
   CameraStep mViewHistory[VIEW_HISTORY_NUM];
   s32 mViewHistoryDepth = -1;
 
-  s32 mFingerKind = -1;
-  // The outcome labels: no print, too much powder, not enough, revealed.
-  s32 mFingerLabel[4] = {};
-  f32 mFingerThreshold = 0.8f;
-  s32 mFingerState[FINGER_NUM] = {};
-  s32 mFingerProfile[FINGER_NUM] = {};
-  u32 mFingerNum = 0;  // the prints the evidence carries
-  s32 mFingerRemembered = 0;
-  bool mFingerLook = false;
-  u8 mCollation = 0;
-  u32 mPowderCount = 0;
-  u32 mPowderApplied = 0;
-  f32 mTarget[3] = {};
-  static constexpr f32 TARGET_DEFAULT[3] = {0.0f, 0.0f, 0.0f};
 
  private:
   s32 cameraCut(s32 camera) const;
@@ -520,6 +530,7 @@ class uInvestigationGUI : public uAppUnit {
   static void pauseCamera(uAppMotionCamera* camera);
   void hideForMove();
   void showAfterMove();
+  // Some print is found.
   bool hasPrint() const;
   void turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 lx, f32 ly);
   void stateRestore();
@@ -573,4 +584,29 @@ class uInvestigationGUI : public uAppUnit {
   };
   rFinger* mpFinger = nullptr;
   std::unique_ptr<nDraw::Resource, ResourceRelease> mpSharedMaskMap;
+
+  // The fingerprint mode's fields. Powder given and left, the feedback
+  // thresholds and minimum (the resource's in mode 16).
+  u32 mPowderMax = 0;
+  u32 mPowderLeft = 120;
+  s32 mPowderFew = 5000;
+  s32 mPowderSome = 2000;
+  s32 mPowderMin = 200;
+  // Evidence 5's spacing cycle, 0-7.
+  s32 mPowderStep = 0;
+  // The pan's step; the resource's in mode 16.
+  f32 mPanSpeed = 1.0f;
+  // The revealed share a print needs.
+  f32 mRatio = 0.8f;
+  s32 mExpectedProfile = 0;
+  u8 mIsCollating = 0;
+  u8 mFingerPointFlag = 0;
+  // The script's: the outcome labels (no print, too much powder, not enough,
+  // revealed), the pad's look, the target point and the steps that took
+  // powder off since the script last cleared them.
+  s32 mFingerLabel[4] = {};
+  bool mFingerLook = false;
+  f32 mTarget[3] = {};
+  static constexpr f32 TARGET_DEFAULT[3] = {0.0f, 0.0f, 0.0f};
+  u32 mPowderCount = 0;
 };

@@ -59,8 +59,7 @@ cSubPanelButton* presentButton() {
 
 // ---- 556, 558, 559, 583 ----
 void cmdStart(Player* p, const cScriptCommand*) {
-  if (sAppResource* resources = sAppResource::get())
-    resources->addArchive(sAppResource::LIST_MODE, Inv::FINGER_ARCHIVE, false);
+  Inv::addArchiveOnce(sAppResource::LIST_MODE, Inv::FINGER_ARCHIVE);
   if (Inv* inv = investigation()) inv->startFingerprint(arg(p, 0));
 }
 void cmdLabels(Player* p, const cScriptCommand*) {
@@ -85,7 +84,7 @@ void cmdDetect(Player* p, const cScriptCommand*) {
   setPanelState(kStateFingerprint);
   inv->setContinueFlag(false);
   inv->resetCursorPowder(0);
-  inv->mCollation = 0;
+  inv->mIsCollating = 0;
   p->setExtendRoutine(0);
 }
 // Kinds 3 and above 8 have no step to go to: refused before the wait.
@@ -136,19 +135,19 @@ void detectStep0(Player* p, Inv* inv, s32 kind, bool continued) {
 }
 
 void detectStep2(Player* p, Inv* inv, s32 kind, bool continued) {
-  if (continued && kind == 1 && inv->isFingerAllRevealed()) {
+  if (continued && kind == 1 && inv->isAllPrintsDone()) {
     inv->applyPowder();
     p->endExtendRoutine();
     return;
   }
   const Panel* P = panel();
   if (!inv->mCheckDecided || !inv->isSecondCursorReady() || !P || P->mState != kStatePlain) return;
-  const s32 state = inv->getFingerState(-1, true);
-  if (state >= Inv::FINGER_NONE && state <= Inv::FINGER_REVEALED) {
+  const s32 state = inv->checkCurrentPrint(true);
+  if (state >= Inv::PRINT_NONE && state <= Inv::PRINT_FOUND) {
     p->requestRoutineJump(inv->mFingerLabel[state]);
     return;
   }
-  inv->mCollation = 1;
+  inv->mIsCollating = 1;
   if (continued && kind == 2) {
     setSceFlag2(kSceFlag2Locked, false);
     inv->mCheckDecided = 1;
@@ -206,7 +205,7 @@ void routineDetect(Player* p) {
       p->mRoutineNo = 9;
       return;
     case 9:
-      if (inv->isCheckGUIReady()) p->endExtendRoutine();
+      if (inv->isCheckGUIWaiting()) p->endExtendRoutine();
       return;
     case 10:
       if (inv->mPowderCount == 0) return;
@@ -231,17 +230,16 @@ void routineCollate(Player* p) {
   uInvestigationCheckGUI* check = inv->getCheckGUI();
   switch (p->mRoutineNo) {
     case 0:
-      if (!inv->isCheckGUIReady()) {
+      if (!inv->isCheckGUIWaiting()) {
         inv->suspendMode();
         inv->createCheckGUI();
-        inv->mCollation = 1;
+        inv->mIsCollating = 1;
       }
-      inv->resetCheckGUI();
       inv->mCheckDecided = 0;
       p->mRoutineNo = 1;
       return;
     case 1:
-      if (inv->isCheckGUIReady()) p->mRoutineNo = 2;
+      if (inv->isCheckGUIWaiting()) p->mRoutineNo = 2;
       return;
     case 2:
       s->mSceFlag |= kSceFlagCollation;
@@ -285,11 +283,11 @@ void routineCollate(Player* p) {
       return;
     }
     case 9:
-      if (!inv->isCheckGUIReady()) return;
-      inv->finishCheckGUI();
-      if (!inv->isCheckGUIStay()) {
-        inv->mCollation = 0;
-        inv->releaseCheckGUI();
+      if (!inv->isCheckGUIWaiting()) return;
+      // A miss leaves the screen up for another choice.
+      if (!inv->isCheckGUIMiss()) {
+        inv->mIsCollating = 0;
+        inv->endCollation();
       }
       p->mRoutineNo = 10;
       return;

@@ -29,6 +29,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/court/CourtHarnessSupport.h"
+#include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -663,9 +664,16 @@ TEST_F(SubPanelInvestigationStates, DustingDustsAndSwapsItsButtonsOnTheModeSwitc
     EXPECT_NE(sce()->mSceFlag2 & kFingerprintScreen, 0u);
     EXPECT_EQ(inv()->mIsPanelLock, 0) << "the lock goes once the button is ready";
   });
-  const u32 before = h.onGameValue([] { return inv()->mPowderApplied; });
+  // Evidence 5's spacing cycle counts the powder steps that reach a model.
+  h.onGame([] {
+    ASSERT_NE(kxtest::givePrints(inv(), {kxtest::printAt(0)}), nullptr);
+    inv()->mEvidenceRow = 5;
+    inv()->mPowderStep = 0;
+    inv()->mIsDecided = 0;
+  });
   kxtest::tapBarButton(h, 25);
-  ASSERT_TRUE(until([&] { return inv()->mPowderApplied == before + 1; }, 20));
+  ASSERT_TRUE(until([&] { return inv()->mPowderStep == 1; }, 20));
+  h.onGame([] { kxtest::dropPrints(inv()); });
 
   h.onGame([] {
     inv()->mIsPointerMode = 1;

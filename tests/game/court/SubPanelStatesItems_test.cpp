@@ -158,14 +158,14 @@ TEST_F(SubPanelStatesItems, TheBacklogButtonWaitsOutAFingerprintCollation) {
       s->mSceFlag2 = c.fingerprint ? s->mSceFlag2 | 0x2u : s->mSceFlag2 & ~0x2u;
       uInvestigationGUI* inv = ctrl()->getInvestigationGUI();
       ASSERT_NE(inv, nullptr);
-      inv->mCollation = c.collating;  // as the collation command sets it
+      inv->mIsCollating = c.collating;  // as the collation command sets it
     });
     road.ask(1);
     ASSERT_TRUE(road.waitState(1));
     h.onGame([&] { EXPECT_EQ(shown(6) != nullptr, c.shows); });
     h.onGame([] {
       sce()->mSceFlag2 &= ~0x2u;
-      ctrl()->getInvestigationGUI()->mCollation = 0;
+      ctrl()->getInvestigationGUI()->mIsCollating = 0;
     });
   }
 }

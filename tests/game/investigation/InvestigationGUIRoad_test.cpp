@@ -28,6 +28,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/engine/collision/SbcTestMesh.h"
+#include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
@@ -526,8 +527,8 @@ TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreFound) {
       Inv* g = inv();
       g->mMode = Inv::MODE_FINGERPRINT;
       g->mIsDecided = 0;
-      g->mFingerNum = 1;
-      g->mFingerState[0] = found ? Inv::FINGER_REVEALED : Inv::FINGER_NOT_ENOUGH;
+      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, 0, true)}), 0,
+                            found ? Inv::PRINT_FOUND : Inv::PRINT_NOT_ENOUGH);
       g->mpCursor->open();
       kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
       log.clear();
@@ -538,7 +539,7 @@ TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreFound) {
       EXPECT_EQ(clicked, found);
       EXPECT_EQ(g->mIsDecided, 1);
       g->mMode = Inv::MODE_NONE;
-      g->mFingerNum = 0;
+      kxtest::dropPrints(g);
       g->closeCursors();
     });
   }

@@ -22,6 +22,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/investigation/ExamineCamera.h"
+#include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxArchiveBuilder.h"
@@ -248,26 +249,29 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
     ASSERT_TRUE(waitsIn(557, 2, 65));
     EXPECT_TRUE(h.onGameValue([] {
       const uInvestigationGUI* g = inv();
-      return g->mMode == uInvestigationGUI::MODE_FINGERPRINT && g->mFingerKind == kFingerKind && g->mFingerLook &&
+      return g->mMode == uInvestigationGUI::MODE_FINGERPRINT && g->getEvidenceNo() == kFingerKind && g->mFingerLook &&
              sAppFlag::isSystemFlag(uInvestigationGUI::SYS_FLAG_FINGERPRINT) &&
              sAppResource::get()->isLoadedArchive(uInvestigationGUI::FINGER_ARCHIVE);
     }));
     h.frames(3);
     EXPECT_EQ(h.onGameValue([] { return player()->mRoutineNo; }), 2u) << "waits for the decision";
-    // The powdered print at the cursor, decided: the fingerprint panel
-    // gives way to the plain one.
+    // The fingerprint panel gives way to the plain one, then the powdered
+    // print at the cursor is decided. A cursor look on the way picks again,
+    // and without the evidence scene's camera it picks nothing: the print is
+    // put under the cursor after.
+    h.onGame([] { hub()->setStateSubPanelCtrlGUI(1); });
+    ASSERT_TRUE(h.waitUntil([] { return panel()->mState == 1 && !panel()->isStateChanging(); }, 100));
     h.onGame([&] {
       uInvestigationGUI* g = inv();
       g->mHitIndex = 0;
-      g->mFingerState[0] = o.state;
-      g->mFingerProfile[0] = kPrintProfile;
-      hub()->setStateSubPanelCtrlGUI(1);
+      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}), 0,
+                            o.state);
       g->mCheckDecided = 1;
     });
     ASSERT_TRUE(reaches(o.mark));
-    EXPECT_EQ(h.onGameValue([] { return inv()->mCollation; }), o.state == 4);
+    EXPECT_EQ(h.onGameValue([] { return inv()->mIsCollating; }), o.state == 4);
   }
-  EXPECT_EQ(h.onGameValue([] { return inv()->mFingerRemembered; }), kPrintProfile);
+  EXPECT_EQ(h.onGameValue([] { return inv()->mExpectedProfile; }), s32(kPrintProfile));
 
   // ---- the collation: the last held file chosen ----
   ASSERT_TRUE(waitsIn(561, 4, 67));
@@ -285,14 +289,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   EXPECT_EQ(cards.select, 1) << "the second from the end";
   h.onGame([] { inv()->getCheckGUI()->mSelect = 2; });
   event(0x40);
-  s32 result = uInvestigationCheckGUI::RESULT_NONE;
-  ASSERT_TRUE(h.waitUntil(
-      [&] {
-        if (const uInvestigationCheckGUI* c = inv()->getCheckGUI()) result = c->mResult;
-        return sce()->mReg[3] == kCollated;
-      },
-      300));
-  EXPECT_EQ(result, uInvestigationCheckGUI::RESULT_MATCH);
+  ASSERT_TRUE(reaches(kCollated));
   struct After {
     s32 kind = 0, id = 0;
     bool released = false;
@@ -302,12 +299,12 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const After after = h.onGameValue([] {
     const uInvestigationGUI* g = inv();
-    return After{sce()->mShowKind, sce()->mShowId, g->getCheckGUI() == nullptr, g->mCollation, g->mPowderCount,
+    return After{sce()->mShowKind, sce()->mShowId, g->getCheckGUI() == nullptr, g->mIsCollating, g->mPowderCount,
                  panel()->mState};
   });
   EXPECT_EQ(after.kind, 1);
   EXPECT_EQ(after.id, kPrintProfile) << "the chosen person file";
-  EXPECT_TRUE(after.released);
+  EXPECT_TRUE(after.released) << "a match ends the collation";
   EXPECT_EQ(after.collation, 0);
   EXPECT_EQ(after.powder, 0u);
   EXPECT_EQ(after.state, 1);

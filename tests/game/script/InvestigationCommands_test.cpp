@@ -13,6 +13,7 @@
 #include "game/court/uObjectionGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/game/script/CourtScriptFixture.h"
 
 namespace {
@@ -509,8 +510,8 @@ TEST_F(FingerprintCommandsTest, TheModeStarts) {
   gui->mPowderCount = 4;
   EXPECT_EQ(runLabel(label(START)), GOES_ON);
   EXPECT_EQ(gui->mMode, 16);
-  EXPECT_EQ(gui->mFingerKind, kKind);
-  EXPECT_FLOAT_EQ(gui->mFingerThreshold, 0.95f) << "kind 10 reveals at 95 %";
+  EXPECT_EQ(gui->getEvidenceNo(), kKind);
+  EXPECT_FLOAT_EQ(gui->mRatio, 0.95f) << "evidence 10 reveals at 95 %";
   EXPECT_EQ(gui->mStarted, 1);
   EXPECT_EQ(gui->mContinue, 0);
   EXPECT_EQ(gui->mPowderCount, 0u);
@@ -535,8 +536,9 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
     fresh();
-    gui->mFingerState[0] = r.state;
-    gui->mFingerProfile[0] = 8;
+    uModelExt* model = kxtest::givePrints(gui, {kxtest::printAt(0, r.state == 4 ? 8 : 0)});
+    ASSERT_NE(model, nullptr);
+    kxtest::setPrintState(model, 0, r.state);
     gui->mHitIndex = 0;
     gui->setContinueFlag(true);
     const u32 l = label(DETECT);
@@ -551,10 +553,11 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     gui->mHitIndex = 0;
     gui->mCheckDecided = 1;
     EXPECT_EQ(runOn(l, 30, [&] { settle(); }), r.label);
-    EXPECT_EQ(gui->mCollation, r.state == 4);
+    EXPECT_EQ(gui->mIsCollating, r.state == 4);
     if (r.state == 4) {
-      EXPECT_EQ(gui->mFingerRemembered, 8) << "the print's person file";
+      EXPECT_EQ(gui->mExpectedProfile, 8) << "the print's person file";
     }
+    kxtest::dropPrints(gui);
   }
 }
 
@@ -562,7 +565,7 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
   fresh();
   for (u32 id : {3u, 5u, 8u}) sce()->addProfile(id);
   buttons->setButtonKind(1);
-  gui->mFingerRemembered = 8;
+  gui->mExpectedProfile = 8;
   gui->mPowderCount = 2;
   const u32 l = label(COLLATE);
   startLabel(l, 561);
@@ -576,26 +579,19 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
   ASSERT_TRUE(check->isPrepared());
   EXPECT_EQ(check->mPersonNum, 3u);
   EXPECT_EQ(check->mSelect, 1) << "the second from the end";
-  EXPECT_EQ(gui->mCollation, 1);
+  EXPECT_EQ(gui->mIsCollating, 1);
   EXPECT_EQ(panel()->mState, 67);
   EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
   // The player picks the last file and decides.
   check->mSelect = 2;
   steps(2);
   answer(0, 0x40);
-  s32 result = 0;
-  EXPECT_EQ(runOn(l, 60,
-                  [&] {
-                    settle();
-                    if (const uInvestigationCheckGUI* c = gui->getCheckGUI()) result = c->mResult;
-                  }),
-            GOES_ON);
+  EXPECT_EQ(runOn(l, 60, [&] { settle(); }), GOES_ON);
   EXPECT_EQ(sce()->mShowKind, 1);
   EXPECT_EQ(sce()->mShowId, 8);
-  EXPECT_EQ(result, uInvestigationCheckGUI::RESULT_MATCH);
   EXPECT_FALSE(sce()->mSceFlag & (1u << 3));
-  EXPECT_EQ(gui->getCheckGUI(), nullptr) << "released after its finish";
-  EXPECT_EQ(gui->mCollation, 0);
+  EXPECT_EQ(gui->getCheckGUI(), nullptr) << "ended after a match";
+  EXPECT_EQ(gui->mIsCollating, 0);
   EXPECT_EQ(gui->mPowderCount, 0u);
   EXPECT_EQ(panel()->mState, 1);
 }
@@ -610,7 +606,7 @@ TEST_F(FingerprintCommandsTest, ContinuedProcedureFiveMakesTheCollationUnit) {
   EXPECT_EQ(panel()->mState, 1);
   EXPECT_EQ(gui->mContinue, 1);
   ASSERT_NE(gui->getCheckGUI(), nullptr);
-  EXPECT_TRUE(gui->isCheckGUIReady());
+  EXPECT_TRUE(gui->isCheckGUIWaiting());
   EXPECT_TRUE(gui->mSuspended);
 }
 
@@ -626,13 +622,14 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
   const std::vector<Row> rows = {
       {"1: every print revealed powders the whole print in", 1,
        [](uInvestigationGUI* g) {
-         g->mFingerNum = 2;
-         g->mFingerState[0] = 3;
-         g->mFingerState[1] = 2;
+         uModelExt* m = kxtest::givePrints(g, {kxtest::printAt(0, 0, true), kxtest::printAt(1, 8, true),
+                                               kxtest::printAt(2)});
+         kxtest::setPrintState(m, 0, 3);
+         kxtest::setPrintState(m, 1, 2);
        },
-       [](uInvestigationGUI* g) { g->mFingerState[1] = 4; },
-       [](uInvestigationGUI* g) { EXPECT_EQ(g->mPowderApplied, 1u); }},
-      {"2: locked until a print with a person file", 2, [](uInvestigationGUI* g) { g->mFingerState[0] = 4; },
+       [](uInvestigationGUI* g) { kxtest::setPrintState(g->mpEvidenceModel.get(), 1, 4); }, nullptr},
+      {"2: locked until a print with a person file", 2,
+       [](uInvestigationGUI* g) { kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, 8)}), 0, 4); },
        [](uInvestigationGUI* g) {
          EXPECT_TRUE(sce()->mSceFlag2 & (1u << 2)) << "locked while it waits";
          // Decided on the fingerprint panel, which gives way to the plain layer.
@@ -641,7 +638,7 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
        },
        [](uInvestigationGUI* g) {
          EXPECT_FALSE(sce()->mSceFlag2 & (1u << 2));
-         EXPECT_EQ(g->mCollation, 1);
+         EXPECT_EQ(g->mIsCollating, 1);
        }},
       {"4: the target reached", 4, [](uInvestigationGUI* g) { g->mTarget[0] = 3.0f; },
        [](uInvestigationGUI* g) { g->mTarget[0] = 0.0f; }, nullptr},
@@ -654,11 +651,9 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     fresh();
-    gui->mFingerNum = 0;
-    for (s32& st : gui->mFingerState) st = 0;
+    kxtest::dropPrints(gui);
     gui->mHitIndex = 0;
     gui->mSuspended = false;
-    gui->mPowderApplied = 0;
     gui->mPowderCount = 0;
     gui->mTarget[0] = 0.0f;
     panel()->setState(1);
@@ -670,6 +665,7 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
     if (r.release) r.release(gui);
     EXPECT_EQ(runOn(l, 30, [&] { settle(); }), GOES_ON);
     if (r.after) r.after(gui);
+    kxtest::dropPrints(gui);
   }
 }
 

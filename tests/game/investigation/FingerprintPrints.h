@@ -1,0 +1,65 @@
+#pragma once
+// Prints for the controller's checks, made in memory: a fingerprint file
+// from the builder, loaded through the resource manager, and a bare evidence
+// model whose per-print counts a test sets to the state it wants.
+#include <vector>
+
+#include "engine/core/KxStream.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sUnit.h"
+#include "game/framework/sAppUnit.h"
+#include "game/investigation/rFinger.h"
+#include "game/investigation/uInvestigationGUI.h"
+#include "game/investigation/uModelExt.h"
+#include "tools/builders/FngBuilder.h"
+
+namespace kxtest {
+
+// Every print of these has this many pixels.
+constexpr u32 kPrintPixels = 100;
+
+inline FngPrint printAt(s32 hitId, u32 profId = 0, bool tuto = false) {
+  FngPrint p;
+  p.hitId = hitId;
+  p.profId = profId;
+  p.tuto = tuto;
+  p.pixNum = kPrintPixels;
+  return p;
+}
+
+// The controller takes the file and a bare model in place of its own;
+// every count starts at 0. On the game thread.
+inline uModelExt* givePrints(uInvestigationGUI* g, const std::vector<FngPrint>& prints) {
+  FngBuilder b;
+  b.prints = prints;
+  FngProfile nobody;
+  nobody.profId = 1;
+  b.profiles.push_back(nobody);
+  const std::vector<u8> bytes = b.build();
+  if (g->mpFinger) g->mpFinger->release();
+  KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  g->mpFinger = static_cast<rFinger*>(sResource::get()->loadFromStream(&stream, &rFinger::DTI, "test\\prints", 2));
+  if (uModelExt* old = g->mpEvidenceModel.get()) old->kill();
+  auto* model = new uModelExt;
+  if (!sUnit::get()->addUnit(sAppUnit::LINE_GUI_01, model, 1ull << sAppUnit::GROUP_STATIC)) return nullptr;
+  for (u32 i = 0; i < uModelExt::FINGER_MAX; ++i) model->Paint[i] = model->Powder[i] = 0;
+  g->mpEvidenceModel = model;
+  return model;
+}
+
+// The counts of print i for a state of checkPrint (3 and 4 differ by the
+// print's person file).
+inline void setPrintState(uModelExt* model, u32 i, s32 state) {
+  static constexpr s32 kCounts[5][2] = {{0, 0}, {30, 0}, {10, 0}, {0, 100}, {0, 100}};  // powder, paint
+  model->Powder[i + 1] = kCounts[state][0];
+  model->Paint[i + 1] = kCounts[state][1];
+}
+
+inline void dropPrints(uInvestigationGUI* g) {
+  if (g->mpFinger) g->mpFinger->release();
+  g->mpFinger = nullptr;
+  if (uModelExt* model = g->mpEvidenceModel.get()) model->kill();
+  g->mpEvidenceModel = nullptr;
+}
+
+}  // namespace kxtest

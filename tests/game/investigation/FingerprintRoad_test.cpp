@@ -13,6 +13,7 @@
 
 #include "engine/core/sResource.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/rTexture.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/investigation/rFinger.h"
@@ -300,6 +301,73 @@ TEST_F(FingerprintRoad, ThePrintCheckAtItsEdges) {
   }
   kxtest::dropPrints(ctrl);
   EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_NONE) << "no resource";
+}
+
+// The dust decide in powder mode dusts the model under the evidence cursor
+// on the model's next pass; in pointer mode it decides.
+TEST_F(FingerprintRoad, TheDustDecideDustsUnderThePointerOrDecides) {
+  uInvestigationPointGUI* pointer = ctrl->mpEvidenceCursor.get();
+  ASSERT_NE(pointer, nullptr);
+  const f32 x = std::trunc(mpMain->getViewportHeight() / 2), y = std::trunc(mpMain->getViewportWidth() / 2);
+  pointer->setPositionX(x);
+  pointer->setPositionY(y);
+  u32 tx, ty;
+  ASSERT_TRUE(texelAt(pointer->getPositionX(), pointer->getPositionY(), &tx, &ty));
+  ASSERT_EQ(maskAt(tx, ty), 0);
+  kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
+  log.clear();
+  ctrl->decideDust();
+  bool played = false;
+  for (const kxtest::SoundCall& call : log.calls())
+    played |= std::string(call.op) == "playSe" && call.args[0] == 15 && call.args[1] == 24;
+  EXPECT_TRUE(played);
+  EXPECT_EQ(ctrl->mIsDecided, 0) << "powder mode goes on dusting";
+  frame();
+  EXPECT_EQ(maskAt(tx, ty), 255) << "the request is painted on the model's pass";
+  ctrl->mIsPointerMode = 1;
+  ctrl->mIsCursorGliding = 1;
+  ctrl->decideDust();
+  EXPECT_EQ(ctrl->mIsDecided, 1);
+  EXPECT_EQ(ctrl->mIsCursorGliding, 0);
+}
+
+// The collation compares the chosen person file with the print's and shows
+// that file's print; a miss keeps the screen for another choice.
+TEST_F(FingerprintRoad, TheCollationComparesAndShowsThePersonFilesPrint) {
+  EXPECT_TRUE(ctrl->isCheckGUIMiss()) << "no screen";
+  EXPECT_FALSE(ctrl->isCheckGUIWaiting());
+  ctrl->createCheckGUI();
+  ASSERT_NE(ctrl->getCheckGUI(), nullptr);
+  frame();
+  EXPECT_TRUE(ctrl->isCheckGUIWaiting());
+  ctrl->mExpectedProfile = 5;
+  ctrl->collate(6);
+  EXPECT_TRUE(ctrl->isCheckGUIMiss());
+  EXPECT_FALSE(ctrl->isCheckGUIWaiting()) << "its result plays";
+  const rTexture* shown = ctrl->getCheckGUI()->getCandidateTexture();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(std::string(shown->getPath()).find("prof_print06") != std::string::npos, true) << shown->getPath();
+  ctrl->collate(5);
+  EXPECT_FALSE(ctrl->isCheckGUIMiss());
+  frame();
+  EXPECT_TRUE(ctrl->isCheckGUIWaiting());
+  ctrl->mIsDecided = 1;
+  ctrl->endCollation();
+  EXPECT_EQ(ctrl->getCheckGUI(), nullptr);
+  EXPECT_EQ(ctrl->mIsDecided, 0);
+}
+
+// Leaving the mode lets go of what the mode took.
+TEST_F(FingerprintRoad, TheTearDownLetsGoOfTheModesPart) {
+  ctrl->createCheckGUI();
+  ctrl->tearDownFingerprintScene();
+  EXPECT_EQ(ctrl->mpFinger, nullptr);
+  EXPECT_EQ(ctrl->getCheckGUI(), nullptr);
+  EXPECT_FALSE(sAppFlag::isSystemFlag(Inv::SYS_FLAG_FINGERPRINT));
+  // Without the resource the checks find nothing and the steps still run.
+  EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_NONE);
+  ctrl->setupFingerprintScene(false);
+  EXPECT_EQ(ctrl->mpFinger, finger) << "the next build takes it again";
 }
 
 }  // namespace

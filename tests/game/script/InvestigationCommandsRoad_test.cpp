@@ -272,6 +272,16 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
     EXPECT_EQ(h.onGameValue([] { return inv()->mIsCollating; }), o.state == 4);
   }
   EXPECT_EQ(h.onGameValue([] { return inv()->mExpectedProfile; }), s32(kPrintProfile));
+  // Each of the five starts asked for the finger archive; list 1 holds it once.
+  EXPECT_EQ(h.onGameValue([] {
+              const sAppResource* resources = sAppResource::get();
+              u32 held = 0;
+              for (u32 i = 0; i < resources->getArchiveCount(sAppResource::LIST_MODE); ++i)
+                if (const rArchive* a = resources->getArchive(sAppResource::LIST_MODE, i))
+                  held += std::string(a->getPath()).find("finger") != std::string::npos;
+              return held;
+            }),
+            1u);
 
   // ---- the collation: the last held file chosen ----
   ASSERT_TRUE(waitsIn(561, 4, 67));

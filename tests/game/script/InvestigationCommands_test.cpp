@@ -562,38 +562,48 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
 }
 
 TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
-  fresh();
-  for (u32 id : {3u, 5u, 8u}) sce()->addProfile(id);
-  buttons->setButtonKind(1);
-  gui->mExpectedProfile = 8;
-  gui->mPowderCount = 2;
-  const u32 l = label(COLLATE);
-  startLabel(l, 561);
-  uInvestigationCheckGUI* check = nullptr;
-  for (u32 i = 0; i < 10 && !(check && check->isPrepared()); ++i) {
-    step();
-    settle();
-    check = gui->getCheckGUI();
+  // The print's person file is the chosen one, or not: a miss leaves the
+  // screen up for another choice and the collation running.
+  for (const s32 expected : {8, 3}) {
+    SCOPED_TRACE(expected);
+    const bool match = expected == 8;
+    fresh();
+    gui->releaseCheckGUI();
+    gui->mIsCollating = 0;
+    sce()->clearProfile();
+    for (u32 id : {3u, 5u, 8u}) sce()->addProfile(id);
+    buttons->setButtonKind(1);
+    gui->mExpectedProfile = expected;
+    gui->mPowderCount = 2;
+    const u32 l = label(COLLATE);
+    startLabel(l, 561);
+    uInvestigationCheckGUI* check = nullptr;
+    for (u32 i = 0; i < 10 && !(check && check->isPrepared()); ++i) {
+      step();
+      settle();
+      check = gui->getCheckGUI();
+    }
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isPrepared());
+    EXPECT_EQ(check->mPersonNum, 3u);
+    EXPECT_EQ(check->mSelect, 1) << "the second from the end";
+    EXPECT_EQ(gui->mIsCollating, 1);
+    EXPECT_EQ(panel()->mState, 67);
+    EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
+    // The player picks the last file and decides.
+    check->mSelect = 2;
+    steps(2);
+    answer(0, 0x40);
+    EXPECT_EQ(runOn(l, 60, [&] { settle(); }), GOES_ON);
+    EXPECT_EQ(sce()->mShowKind, 1);
+    EXPECT_EQ(sce()->mShowId, 8);
+    EXPECT_FALSE(sce()->mSceFlag & (1u << 3));
+    EXPECT_EQ(gui->getCheckGUI() == nullptr, match) << "a match ends the collation";
+    if (!match && gui->getCheckGUI()) EXPECT_TRUE(gui->getCheckGUI()->mMiss);
+    EXPECT_EQ(gui->mIsCollating, match ? 0 : 1);
+    EXPECT_EQ(gui->mPowderCount, 0u);
+    EXPECT_EQ(panel()->mState, 1);
   }
-  ASSERT_NE(check, nullptr);
-  ASSERT_TRUE(check->isPrepared());
-  EXPECT_EQ(check->mPersonNum, 3u);
-  EXPECT_EQ(check->mSelect, 1) << "the second from the end";
-  EXPECT_EQ(gui->mIsCollating, 1);
-  EXPECT_EQ(panel()->mState, 67);
-  EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
-  // The player picks the last file and decides.
-  check->mSelect = 2;
-  steps(2);
-  answer(0, 0x40);
-  EXPECT_EQ(runOn(l, 60, [&] { settle(); }), GOES_ON);
-  EXPECT_EQ(sce()->mShowKind, 1);
-  EXPECT_EQ(sce()->mShowId, 8);
-  EXPECT_FALSE(sce()->mSceFlag & (1u << 3));
-  EXPECT_EQ(gui->getCheckGUI(), nullptr) << "ended after a match";
-  EXPECT_EQ(gui->mIsCollating, 0);
-  EXPECT_EQ(gui->mPowderCount, 0u);
-  EXPECT_EQ(panel()->mState, 1);
 }
 
 // Procedure 5 with the continue flag leaves the panel as it is and goes

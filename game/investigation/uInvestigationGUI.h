@@ -15,8 +15,8 @@
 // Not yet: the evidence scene (model, cameras and their routines). What the
 // script reads is kept here: the modes and their flags, the evidence
 // motions and override,
-// the fingerprint values (the print states are the paint work's answers and
-// are set from outside until it lands) and the collation unit. The modes,
+// the fingerprint values (the prints are judged on the evidence model's
+// counts, uInvestigationGUIFinger.cpp) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
 // record's block, which is checked before a load indexes anything with it.
 #include <memory>

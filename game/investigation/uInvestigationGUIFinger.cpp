@@ -55,7 +55,6 @@ bool uInvestigationGUI::addArchiveOnce(u32 list, const char* path) {
 
 void uInvestigationGUI::startFingerprint(s32 no) {
   if (mMode == MODE_NONE || mMode == MODE_EXAMINE) {
-    mModePrev = mMode;
     mMode = MODE_FINGERPRINT;
     if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->enableFinger();
   }

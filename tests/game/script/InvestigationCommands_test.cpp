@@ -599,7 +599,9 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
     EXPECT_EQ(sce()->mShowId, 8);
     EXPECT_FALSE(sce()->mSceFlag & (1u << 3));
     EXPECT_EQ(gui->getCheckGUI() == nullptr, match) << "a match ends the collation";
-    if (!match && gui->getCheckGUI()) EXPECT_TRUE(gui->getCheckGUI()->mMiss);
+    if (!match && gui->getCheckGUI()) {
+      EXPECT_TRUE(gui->getCheckGUI()->mMiss);
+    }
     EXPECT_EQ(gui->mIsCollating, match ? 0 : 1);
     EXPECT_EQ(gui->mPowderCount, 0u);
     EXPECT_EQ(panel()->mState, 1);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/rArchive.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "game/character/uAppLayout.h"
@@ -63,6 +67,58 @@ ScreenSize screenSize() {
   const sAppCamera* cameras = sAppCamera::get();
   return {cameras && cameras->mScreenWidth > 0 ? cameras->mScreenWidth : 1,
           cameras && cameras->mScreenHeight > 0 ? cameras->mScreenHeight : 1};
+}
+
+// The sound kind each evidence loads and gives its model; -1 none.
+s32 evidenceSeKind(s32 no) {
+  switch (no) {
+    case 0: return 18;
+    case 3: return 19;
+    case 6: return 20;
+    case 7: return 22;
+    case 8: return 16;
+    case 9: case 11: return 21;
+    default: return -1;
+  }
+}
+// Evidence 3's kind is the fingerprint mode's extra load: the check loads
+// none for it.
+s32 evidenceCheckSeKind(s32 no) { return no == kFingerKindExtra ? -1 : evidenceSeKind(no); }
+constexpr u32 kSysFlagEvidence = 9;
+// The story flag that keeps a continued dusting's GUIs hidden.
+bool isSce05Flag229() {
+  const sAppFlag* flags = sAppFlag::get();
+  return flags && flags->isFlag(uInvestigationMainGUI::SCE05_FLAG_TYPE, uInvestigationMainGUI::SCE05_FLAG_HOLD);
+}
+constexpr f32 kRadiansPerDegree = 0.0174532925f;
+
+KxQuaternion quatMul(const KxQuaternion& a, const KxQuaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+f32 quatDot(const KxQuaternion& a, const KxQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+KxQuaternion quatNormal(const KxQuaternion& q) {
+  const f32 n = std::sqrt(quatDot(q, q));
+  return n > 0.0f ? KxQuaternion(q.x / n, q.y / n, q.z / n, q.w / n) : KxQuaternion::IDENTITY;
+}
+// Along the shorter arc: the end negated when the two point apart.
+KxQuaternion quatNlerp(const KxQuaternion& a, KxQuaternion b, f32 t) {
+  if (quatDot(a, b) < 0.0f) b = KxQuaternion(-b.x, -b.y, -b.z, -b.w);
+  return quatNormal({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+}
+KxQuaternion quatSlerp(const KxQuaternion& a, KxQuaternion b, f32 t) {
+  f32 c = quatDot(a, b);
+  if (c < 0.0f) {
+    b = KxQuaternion(-b.x, -b.y, -b.z, -b.w);
+    c = -c;
+  }
+  f32 wa = 1.0f - t, wb = t;
+  if (c < 0.9999999f) {
+    const f32 angle = std::acos(c), sine = std::sin(angle);
+    wa = std::sin(wa * angle) / sine;
+    wb = std::sin(wb * angle) / sine;
+  }
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
 constexpr s32 kShoutPresent = 4;
@@ -167,15 +223,39 @@ void uInvestigationGUI::move() {
   }
 }
 
-// True while the routine goes on. The evidence moves and motions run until
-// the script ends them, as the evidence scene is not here yet.
+// True while the routine goes on. The evidence moves run until the script
+// ends them.
 bool uInvestigationGUI::runSubRoutine() {
   if (mSubRoutineKind != SUB_PAN) return true;
-  // Not yet: the evidence model to move; the offset takes the target whole.
-  mPanOffset[0] += mPanTarget.x;
-  mPanOffset[1] += mPanTarget.y;
-  mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
+  const bool more = stepPan();
+  if (mMode == MODE_FINGERPRINT) placeScope();
   ++mPanFrame;
+  return more;
+}
+
+// One step toward the pan target; false once it is there. A speed of 0 or
+// less (a fingerprint file's) would never arrive: it takes 1.
+bool uInvestigationGUI::stepPan() {
+  const f32 s = mPanSpeed > 0.0f ? mPanSpeed : 1.0f;
+  auto step = [&](f32& at, f32 target) {
+    if (std::fabs(at - target) > s) return at > target ? 1.0f : -1.0f;
+    at = target;
+    return 0.0f;
+  };
+  // The offset moves by the speed times the step, against it in mode 16.
+  const f32 sign = mMode == MODE_FINGERPRINT ? 1.0f : -1.0f;
+  const f32 sx = step(mPanOffset.x, mPanTarget.x) * sign, sy = step(mPanOffset.y, mPanTarget.y) * sign;
+  const f32 keep = mPanSpeed;
+  const KxVector3 before = mPanOffset;
+  mPanSpeed = s;
+  if (sy != 0.0f) panEvidence(sx, sy);
+  else if (sx != 0.0f) panEvidence(sx, 0.0f);
+  else panEvidence(0.0f, 0.0f);
+  mPanSpeed = keep;
+  // A target past the limits is never reached: the pan ends where it stops.
+  const bool moved = mPanOffset.x != before.x || mPanOffset.y != before.y;
+  if ((sx != 0.0f || sy != 0.0f) && moved) return true;
+  mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
   return false;
 }
 
@@ -202,28 +282,58 @@ bool uInvestigationGUI::isEvidenceGUIClosed() const {
 }
 
 void uInvestigationGUI::rotateEvidence(f32 x, f32 y) {
-  ++mRotateCount;
-  mEvidenceTurn[0] += x;
-  mEvidenceTurn[1] += y;
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model) return;
+  const KxQuaternion rx(std::sin(x * 0.5f), 0.0f, 0.0f, std::cos(x * 0.5f));
+  const KxQuaternion ry(0.0f, std::sin(y * 0.5f), 0.0f, std::cos(y * 0.5f));
+  model->mQuat = quatMul(quatMul(rx, ry), model->mQuat);
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->mQuat = model->mQuat;
+  updateCursorLook();
 }
 
 void uInvestigationGUI::panEvidence(f32 x, f32 y) {
-  ++mPanCount;
-  mLastPan[0] = x;
-  mLastPan[1] = y;
-  // The room grows with the zoom, as the GUI's indicators show it.
-  f32 ratio[2] = {1.0f, 1.0f};
-  if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->getZoomRatio(ratio);
-  for (u32 i = 0; i < 2; ++i) {
-    const f32 limit = std::fabs(mPanLimit[i] * ratio[0]);
-    mPanOffset[i] = std::clamp(mPanOffset[i] + (i == 0 ? x : y), -limit, limit);
+  const f32 s = mMode == MODE_FINGERPRINT ? -mPanSpeed : mPanSpeed;
+  mPanOffset.x = std::clamp(mPanOffset.x + s * x, -std::fabs(mPanLimit[0]), std::fabs(mPanLimit[0]));
+  mPanOffset.y = std::clamp(mPanOffset.y + s * y, -std::fabs(mPanLimit[1]), std::fabs(mPanLimit[1]));
+  if (mMode == MODE_FINGERPRINT) {
+    if (uFreeCamera* camera = mEvidenceCamera.get()) {
+      camera->mCameraPos.x = camera->mTargetPos.x = mPanOffset.x;
+      camera->mCameraPos.y = camera->mTargetPos.y = mPanOffset.y;
+    }
+    return;
+  }
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model) return;
+  // The room grows with the zoom: none while the GUI is not zoomed in.
+  f32 ratio[2] = {0.0f, 0.0f};
+  const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  if (evidence && mEvidenceTable.isLoaded()) evidence->getZoomRatio(ratio);
+  const f32 lx = std::fabs(mPanLimit[0] * ratio[0]), ly = std::fabs(mPanLimit[1] * ratio[0]);
+  mPanOffset.x = std::clamp(mPanOffset.x, -lx, lx);
+  mPanOffset.y = std::clamp(mPanOffset.y, -ly, ly);
+  model->mPos.x = mPanOffset.x;
+  model->mPos.y = mPanOffset.y;
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) {
+    mirror->mPos.x = mirror->mScale.x * mPanOffset.x;
+    mirror->mPos.y = mirror->mScale.y * mPanOffset.y;
   }
 }
 
 void uInvestigationGUI::resetEvidencePose() {
-  ++mResetPoseCount;
-  mEvidenceTurn[0] = mEvidenceTurn[1] = 0.0f;
-  mPanOffset[0] = mPanOffset[1] = 0.0f;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
+  if (const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord()) {
+    for (uModelExt* model : {mpEvidenceModel.get(), mpEvidenceModelSub.get()}) {
+      if (!model) continue;
+      model->setAngle(record->startX * kRadiansPerDegree, record->startY * kRadiansPerDegree,
+                      record->startZ * kRadiansPerDegree);
+      model->mPos.x = record->centerOffsetX;
+      model->mPos.y = 0.0f;
+    }
+  }
+  mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
+  panEvidence(0.0f, 0.0f);
+  if (mMode != MODE_FINGERPRINT)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
 }
 
 // ---- cursors ----
@@ -829,7 +939,12 @@ void uInvestigationGUI::kill() {
   end(mpEvidenceCursor);
   end(mpCollision);
   end(mEvidenceCamera);
+  end(mEvidenceSubCamera);
+  end(mpEvidenceModel);
+  end(mpEvidenceModelSub);
   mpCollisionRef = nullptr;
+  if (mpEvidenceCollision) mpEvidenceCollision->release();
+  mpEvidenceCollision = nullptr;
   releaseCheckGUI();
   uAppUnit::kill();
 }
@@ -1156,13 +1271,233 @@ void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 captionNo) {
   clearAnswerFlag();
 }
 
-void uInvestigationGUI::startEvidenceCheck(s32 row) {
+const APP_PARAM_INV_EVI::PARAM* uInvestigationGUI::evidenceRecord() const {
+  return mEvidenceNo >= 0 ? mEvidenceTable.row(u32(mEvidenceNo)) : nullptr;
+}
+
+void uInvestigationGUI::startEvidenceCheck(s32 no) {
+  // The number comes from the script or a save: a row the table lacks starts nothing.
+  const APP_PARAM_INV_EVI::PARAM* record = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr;
+  if (!record) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::startEvidenceCheck() evidence %d is not in the table\n", no);
+    return;
+  }
   if (mMode == MODE_NONE || mMode == MODE_EXAMINE) mMode = MODE_EVIDENCE;
   mIsStartPending = 1;
   mIsDecided = 0;
-  mEvidenceRow = row;
+  mEvidenceNo = no;
+  mContinue = 0;
   mScriptStart = 1;
   mPending = 0;
+  if (mMode == MODE_EVIDENCE) {
+    mEvidenceMotionNo = 0;
+    mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
+    mCustomAngle = KxVector3(0.0f, 0.0f, 0.0f);
+    mCustomCamZ = 0.0f;
+    mHasCustomAngle = 0;
+  }
+  for (cHit& p : mHit) p.clear();
+  mCameraStart = mCameraEnd = KxVector3(0.0f, 0.0f, 0.0f);
+  mRotationStart = mRotationEnd = KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+  mCameraRate = 0.0f;
+  addEvidenceArchive(*record);
+  if (mMode == MODE_EVIDENCE)
+    if (const s32 kind = evidenceCheckSeKind(no); kind >= 0)
+      if (sAppSound* sound = sAppSound::get()) sound->loadSe(kind);
+}
+
+void uInvestigationGUI::setEvidenceAngle(f32 x, f32 y, f32 z, f32 camZ) {
+  mCustomAngle = KxVector3(x, y, z);
+  mCustomCamZ = camZ;
+  mHasCustomAngle = 1;
+}
+
+// A start that keeps the mode comes here again, and the tear-down removes
+// the archive once: list 5 holds it at most once.
+void uInvestigationGUI::addEvidenceArchive(const APP_PARAM_INV_EVI::PARAM& record) {
+  sAppResource* resources = sAppResource::get();
+  const char* path = record.archive.c_str();
+  char local[sAppResource::LOCAL_PATH_SIZE];
+  if (!resources || !path || !*path || !sAppResource::localizePath(local, path)) return;
+  for (u32 i = 0; i < resources->getArchiveCount(sAppResource::LIST_BG); ++i) {
+    const rArchive* held = resources->getArchive(sAppResource::LIST_BG, i);
+    if (held && std::strcmp(held->getPath(), local) == 0) return;
+  }
+  resources->addArchive(sAppResource::LIST_BG, path, false);
+}
+
+uModelExt* uInvestigationGUI::makeEvidenceModel(const APP_PARAM_INV_EVI::PARAM& record, rModel* model,
+                                                 rMotionList* motions, bool mirror) {
+  sAppUnit* units = sAppUnit::get();
+  if (!units || !model) return nullptr;
+  auto* unit = new uModelExt;
+  if (!units->addUnit(unit, sAppUnit::LINE_GUI_01, 1ull << sAppUnit::GROUP_EXCEPT_MOVIE)) {
+    delete unit;
+    return nullptr;
+  }
+  unit->setModel(model);
+  if (motions) unit->setMotionList(motions, 0);
+  unit->setDrawView(1);
+  unit->setDrawMode(1);
+  unit->setOrder(uCoord::ORDER_XZY);
+  unit->mUseExt = !mirror && mMode == MODE_FINGERPRINT;
+  if (mMode != MODE_FINGERPRINT || mirror) unit->createMaskMap();
+  unit->mAnsDisable = !mirror;
+  const KxVector3 angle = mHasCustomAngle ? mCustomAngle
+                                          : KxVector3(record.startX, record.startY, record.startZ);
+  unit->setAngle(angle.x * kRadiansPerDegree, angle.y * kRadiansPerDegree, angle.z * kRadiansPerDegree);
+  unit->mPos.x = record.centerOffsetX;
+  const s32 no = mEvidenceNo;
+  if (!mirror) {
+    if (no == 1 || no == 3) unit->setPartsDisp(false, 1);
+    if (no == 10 || no == 11) {
+      unit->setPartsDispAll(0);
+      unit->setPartsDisp(true, 11);
+    }
+    unit->mSeType = evidenceSeKind(no);
+  }
+  if (no == 11) unit->mMaskOnly = true;
+  if (no == 9) unit->mJointSP = 0;
+  return unit;
+}
+
+uFreeCamera* uInvestigationGUI::makeEvidenceCamera(const APP_PARAM_INV_EVI::PARAM& record, u32 which) {
+  sAppUnit* units = sAppUnit::get();
+  const sAppCamera* cameras = sAppCamera::get();
+  if (!units || !cameras) return nullptr;
+  auto* camera = new uFreeCamera;
+  if (!units->addUnit(camera, sAppUnit::LINE_CAMERA, sAppUnit::MASK_PAUSE)) {
+    delete camera;
+    return nullptr;
+  }
+  const sAppCamera::EvidenceCamera& from = cameras->mEvidenceTemplate[which];
+  const f32 dy = which == 1 && mMode != MODE_FINGERPRINT ? record.startCamY * MIRROR_SCALE : record.startCamY;
+  camera->mNearPlane = from.nearPlane;
+  camera->mAspect = from.aspect;
+  camera->mFov = from.fov;
+  camera->mCameraPos = from.pos + KxVector3(record.startCamX, dy, 0.0f);
+  camera->mCameraPos.z = mHasCustomAngle ? mCustomCamZ : record.startCamZ;
+  camera->mCameraUp = from.up;
+  camera->mTargetPos = from.target + KxVector3(record.startCamX, dy, 0.0f);
+  return camera;
+}
+
+// The mode 8 and 16 branch of the resume: what the mode shows the evidence with.
+void uInvestigationGUI::buildEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sResource* resources = sResource::get();
+  if (!record || !resources) return;
+  auto request = [&](const KxDTI* type, const KxString& path) -> cResource* {
+    return path.c_str() && *path.c_str() ? resources->requestResource(type, path.c_str(), sResource::REQUEST_NOW)
+                                         : nullptr;
+  };
+  rModel* model = kxCast<rModel>(request(&rModel::DTI, record->model));
+  rMotionList* motions = kxCast<rMotionList>(request(&rMotionList::DTI, record->motion));
+  bool modelMade = false;
+  uModelExt* main = mpEvidenceModel.get();
+  if (!main || !main->isAlive()) {
+    main = makeEvidenceModel(*record, model, motions, false);
+    mpEvidenceModel = main;
+    modelMade = main != nullptr;
+    if (main && motions) main->setMainMotion(u32(std::max(mEvidenceMotionNo, 0)), 0, 0.0f, 0.0f, 1.0f);
+  }
+  if (main && mMode == MODE_EVIDENCE && !mContinue) {
+    uModelExt* mirror = mpEvidenceModelSub.get();
+    if (!mirror || !mirror->isAlive()) {
+      mirror = makeEvidenceModel(*record, model, motions, true);
+      mpEvidenceModelSub = mirror;
+      if (mirror) {
+        mirror->mScale = KxVector3(MIRROR_SCALE, MIRROR_SCALE, MIRROR_SCALE);
+        mirror->setDraw(false);
+        if (const uModel::Motion* m = main->getMotion(0); m && motions)
+          mirror->setMainMotion(m->getMotionNo(), 0, 0.0f, m->getFrame(), m->mSpeed);
+        for (u32 i = 0; i < 32; ++i) mirror->setPartsDisp(main->isPartsDisp(i), i);
+      }
+    }
+  }
+  if (uModelExt* mirror = mpEvidenceModelSub.get(); mirror && main) mirror->mQuat = main->mQuat;
+  // The collision follows the model it is bound to.
+  if (cResource* collision = request(&rCollision::DTI, record->collision)) {
+    if (mpEvidenceCollision) mpEvidenceCollision->release();
+    mpEvidenceCollision = collision;
+  }
+  setCollision(mpEvidenceCollision ? &mpEvidenceCollision : nullptr);
+  if (mMode == MODE_EVIDENCE)
+    for (u32 i = 1; i < HIT_NUM; ++i)
+      if (mHit[i].mState > 0) setHitState(s32(i), mHit[i].mState);
+  if (uScrollCollisionSbc* unit = mpCollision.get(); unit && main) unit->setOwner(main);
+  if (!mEvidenceCamera.get()) mEvidenceCamera = makeEvidenceCamera(*record, 0);
+  if (!mEvidenceSubCamera.get()) mEvidenceSubCamera = makeEvidenceCamera(*record, 1);
+  if (sAppCamera* cameras = sAppCamera::get(); cameras && mEvidenceCamera.get()) cameras->setCamera(mEvidenceCamera.get());
+  mPanLimit[0] = record->moveX;
+  mPanLimit[1] = record->moveY;
+  uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get();
+  if (bg) bg->show(0);
+  if (sAppFlag* flags = sAppFlag::get()) flags->onFlag(0, kSysFlagEvidence);
+  const bool keepHidden = mContinue && (mMode == MODE_EVIDENCE || isSce05Flag229());
+  if (!keepHidden) {
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
+    if (bg) bg->show(1);
+  }
+  if (mMode == MODE_FINGERPRINT) setupFingerprintScene(modelMade);
+  if (model) model->release();
+  if (motions) motions->release();
+}
+
+void uInvestigationGUI::tearDownEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sAppSound* sound = sAppSound::get();
+  if (mMode == MODE_EVIDENCE)
+    if (const s32 kind = evidenceCheckSeKind(mEvidenceNo); kind >= 0 && sound) sound->releaseSe(kind);
+  if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, kSysFlagEvidence);
+  if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) {
+    bg->hide(0);
+    bg->hide(1);
+  }
+  for (cUnitRef<uModelExt>* ref : {&mpEvidenceModel, &mpEvidenceModelSub}) {
+    if (uModelExt* model = ref->get()) model->kill();
+    *ref = nullptr;
+  }
+  // The collision unit was bound to the model: a fresh one for the modes after.
+  if (uScrollCollisionSbc* unit = mpCollision.get()) unit->kill();
+  mpCollision = nullptr;
+  if (sAppUnit* units = sAppUnit::get())
+    mpCollision = kxCast<uScrollCollisionSbc>(
+        units->createUnit(&uScrollCollisionSbc::DTI, sAppUnit::LINE_ETC, 1ull << sAppUnit::GROUP_COLLISION));
+  if (mpCollisionRef == &mpEvidenceCollision) mpCollisionRef = nullptr;
+  if (mpEvidenceCollision) mpEvidenceCollision->release();
+  mpEvidenceCollision = nullptr;
+  if (uAppMotionCamera* camera = getLayoutCamera(); camera)
+    if (sAppCamera* cameras = sAppCamera::get()) cameras->setCamera(camera);
+  mIsDecided = 0;
+  for (cUnitRef<uFreeCamera>* ref : {&mEvidenceCamera, &mEvidenceSubCamera}) {
+    if (uFreeCamera* camera = ref->get()) camera->kill();
+    *ref = nullptr;
+  }
+  if (sAppResource* resources = sAppResource::get(); resources && record && record->archive.c_str() &&
+                                                     *record->archive.c_str())
+    resources->removeArchive(record->archive.c_str());
+  if (mMode == MODE_FINGERPRINT) tearDownFingerprintScene();
+  if (mMode == MODE_EVIDENCE)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
+}
+
+void uInvestigationGUI::showEvidenceCursors() {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  uInvestigationPointGUI* evidence = mpEvidenceCursor.get();
+  if (!mKeepCursors && cursor) cursor->setShown(true);
+  if (evidence) {
+    const f32 scale = mMode == MODE_FINGERPRINT ? 1.0f : MIRROR_SCALE;
+    evidence->mScale = KxVector3(scale, scale, 1.0f);
+    evidence->setDrawView(4);
+    if (!mKeepCursors) {
+      evidence->setShown(true);
+      evidence->setDraw(true);
+    }
+  }
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->show();
+  if (evidence && mMode == MODE_EVIDENCE) evidence->setDraw(false);
 }
 
 void uInvestigationGUI::saveCursor() {
@@ -1175,7 +1510,8 @@ void uInvestigationGUI::endEvidenceExamine() {
   if (uEventcutGUI* cut = mpEventcutGUI.get(); cut && mMode == MODE_POINT_OUT) cut->closeCut(0);
   releaseHit2D();
   mPointOutNo = 0;
-  mEvidenceRow = -1;
+  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) tearDownEvidenceScene();
+  mEvidenceNo = -1;
   if (mMode == MODE_POINT_OUT && mModePrev == MODE_EXAMINE) setCursor(mSavedCursorPos[0], mSavedCursorPos[1]);
   mMode = mModePrev;
   mIsSilent = 0;
@@ -1207,8 +1543,7 @@ void uInvestigationGUI::resumeMode() {
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
     clearRegionFlags();
   } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
-    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
-    if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->show(1);
+    buildEvidenceScene();
   }
   mRoutine = ROUTINE_START;
 }
@@ -1230,9 +1565,12 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
     if (main) main->hide();
     if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->close();
     if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->hide(1);
-    // Not yet: the keep-cursors flag and the mirror model.
-    closeCursors();
-    if (mMode == MODE_EVIDENCE) mIsDecided = 0;
+    if (!mKeepCursors) closeCursors();
+    if (mMode == MODE_EVIDENCE) {
+      if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->kill();
+      mpEvidenceModelSub = nullptr;
+      mIsDecided = 0;
+    }
   }
   mRoutine = ROUTINE_IDLE;
 }
@@ -1300,7 +1638,7 @@ void uInvestigationGUI::setEvidenceOverride(f32 x, f32 y, f32 z, f32 value) {
 }
 
 void uInvestigationGUI::playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce) {
-  mEvidenceMotion = motion;
+  mEvidenceMotionNo = motion;
   if (!play && !atOnce) return;
   mEvidenceMotionReverse = reverse;
   mEvidenceMotionBlend = atOnce ? 0.0f : 4.0f;
@@ -1327,9 +1665,7 @@ void uInvestigationGUI::startFingerprint(s32 kind) {
     cAppParamHolder<APP_PARAM_INV_EVI> table;
     table.load();
     const APP_PARAM_INV_EVI::PARAM* row = table.row(u32(kind));
-    sAppResource* resources = sAppResource::get();
-    if (row && resources && row->archive.c_str() && *row->archive.c_str())
-      resources->addArchive(sAppResource::LIST_BG, row->archive.c_str(), false);
+    if (row) addEvidenceArchive(*row);
   }
   if (sAppSound* sound = sAppSound::get()) {
     sound->loadSe(kFingerSeKind);
@@ -1518,7 +1854,7 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       break;
     }
     case MODE_EVIDENCE:
-      out.putU8(OFS_EVIDENCE, u8(mEvidenceRow));
+      out.putU8(OFS_EVIDENCE, u8(mEvidenceNo));
       out.putU8(OFS_EVIDENCE_KEEP, mEvidenceKeep);
       putCursor();
       out.putU8(OFS_CONTINUE, mContinue);
@@ -1528,8 +1864,8 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
         evidence->saveState(out);
       } else {
-        out.putF32(OFS_TARGET, mPanOffset[0]);
-        out.putF32(OFS_TARGET + 4, mPanOffset[1]);
+        out.putF32(OFS_TARGET, mPanOffset.x);
+        out.putF32(OFS_TARGET + 4, mPanOffset.y);
       }
       storeHits(out);
       out.putF32(OFS_MOTION_FRAME, mMotionFrame);
@@ -1584,8 +1920,8 @@ void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
   if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
     evidence->restoreState(in);
   } else {
-    mPanOffset[0] = in.getF32(OFS_TARGET);
-    mPanOffset[1] = in.getF32(OFS_TARGET + 4);
+    mPanOffset.x = in.getF32(OFS_TARGET);
+    mPanOffset.y = in.getF32(OFS_TARGET + 4);
   }
   mMotionFrame = in.getF32(OFS_MOTION_FRAME);
   mMotionNo = in.getU8(OFS_MOTION_NO);
@@ -1698,7 +2034,7 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
     }
     case MODE_EVIDENCE:
       // The number is checked against the evidence table where it is used.
-      mEvidenceRow = in.getU8(OFS_EVIDENCE);
+      mEvidenceNo = in.getU8(OFS_EVIDENCE);
       mEvidenceKeep = in.getU8(OFS_EVIDENCE_KEEP);
       getCursor();
       mContinue = in.getU8(OFS_CONTINUE);

@@ -38,6 +38,8 @@
 #include "game/investigation/uModelExt.h"
 
 class rFinger;
+class rModel;
+class rMotionList;
 
 class uAppMotionCamera;
 class uEventcutGUI;
@@ -268,8 +270,12 @@ class uInvestigationGUI : public uAppUnit {
   void startPointOut(bool shout, s32 row, s32 captionNo);
   void startDemoPointOut(s32 row, bool option, s32 captionNo);
   // Evidence check (mode 8) from none or the examination; from any other
-  // mode the rest of the start runs in the mode it finds.
-  void startEvidenceCheck(s32 row);
+  // mode the rest of the start runs in the mode it finds. A number the
+  // evidence table lacks starts nothing.
+  void startEvidenceCheck(s32 no);
+  // The start rotation (degrees) and camera z the next scene build takes in
+  // place of the record's.
+  void setEvidenceAngle(f32 x, f32 y, f32 z, f32 camZ);
   // Back to the mode the current one started from.
   void endEvidenceExamine();
   void resumeMode();
@@ -334,17 +340,16 @@ class uInvestigationGUI : public uAppUnit {
   void panEvidence(f32 x, f32 y);
   void resetEvidencePose();
   void getPanOffset(f32* out) const {
-    out[0] = mPanOffset[0];
-    out[1] = mPanOffset[1];
+    out[0] = mPanOffset.x;
+    out[1] = mPanOffset.y;
   }
-  void showEvidenceCursors() { ++mEvidenceCursorShows; }
-  s32 getEvidenceNo() const { return mEvidenceRow; }
+  void showEvidenceCursors();
+  s32 getEvidenceNo() const { return mEvidenceNo; }
   bool isEvidenceOpen() const { return !isEvidenceGUIClosed(); }
   // The pan's room on each side.
   f32 mPanLimit[2] = {};
-  f32 mEvidenceTurn[2] = {};
-  f32 mLastPan[2] = {};
-  u32 mRotateCount = 0, mPanCount = 0, mResetPoseCount = 0, mEvidenceCursorShows = 0;
+  // The pan's step factor; the fingerprint file gives its own.
+  f32 mPanSpeed = 1.0f;
 
   // ---- fingerprints ----
   void startFingerprint(s32 kind);
@@ -392,8 +397,15 @@ class uInvestigationGUI : public uAppUnit {
   s32 mEvidenceMove = -1;
   bool mEvidenceReverse = false;
   bool mSubRoutine = false;
-  s32 mEvidenceRow = -1;
-  s32 mEvidenceMotion = -1;
+  s32 mEvidenceNo = -1;
+  s32 mEvidenceMotionNo = -1;
+  KxVector3 mCustomAngle{0.0f, 0.0f, 0.0f};
+  f32 mCustomCamZ = 0.0f;
+  u8 mHasCustomAngle = 0;
+  // The evidence record's collision, handed to the collision unit.
+  cResource* mpEvidenceCollision = nullptr;
+  // The mirror model's size against the main one.
+  static constexpr f32 MIRROR_SCALE = 0.65f;
   bool mEvidenceMotionReverse = false;
   f32 mEvidenceMotionBlend = 0.0f;
   f32 mEvidenceOverride[4] = {};
@@ -464,7 +476,7 @@ class uInvestigationGUI : public uAppUnit {
   f32 mMotionFrame = -1.0f;
   u8 mMotionNo = 0;
   u8 mMotionPlaying = 0;
-  f32 mPanOffset[2] = {};
+  KxVector3 mPanOffset{0.0f, 0.0f, 0.0f};
   // The examination's view of the cursor's look point (layout units).
   f32 mCursorTarget[2] = {};
   struct ClearFlag {
@@ -539,9 +551,20 @@ class uInvestigationGUI : public uAppUnit {
   void restoreExamineGUIs();
 
   bool runSubRoutine();
+  bool stepPan();
   uInvestigationPointGUI* glidingCursor() const;
   void presentEvidence();
   void storeEvidence(cSaveBlock& out) const;
+  // The evidence record of mEvidenceNo; null outside the table.
+  const APP_PARAM_INV_EVI::PARAM* evidenceRecord() const;
+  // The record's archive onto list 5, unless the list already holds it.
+  void addEvidenceArchive(const APP_PARAM_INV_EVI::PARAM& record);
+  // The mode 8 and 16 scene: models, collision, cameras; and its end.
+  void buildEvidenceScene();
+  uModelExt* makeEvidenceModel(const APP_PARAM_INV_EVI::PARAM& record, rModel* model, rMotionList* motions,
+                               bool mirror);
+  uFreeCamera* makeEvidenceCamera(const APP_PARAM_INV_EVI::PARAM& record, u32 which);
+  void tearDownEvidenceScene();
   void restoreEvidence(const cSaveBlockView& in);
 
   cResource* const* mpCollisionRef = nullptr;

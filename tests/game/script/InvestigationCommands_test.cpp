@@ -135,7 +135,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [] { EXPECT_FALSE(inv()->isCursorShown() || inv()->isEvidenceCursorShown()); }},
         {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceRow, -1);
+           EXPECT_EQ(inv()->mEvidenceNo, -1);
            EXPECT_TRUE(inv()->isEvidenceGUIClosed());
          }},
         {"examination started", 311, {7},
@@ -262,14 +262,14 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotion, 3);
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
            EXPECT_TRUE(inv()->mEvidenceMotionReverse);
            EXPECT_EQ(inv()->mEvidenceMotionBlend, 4.0f);
            inv()->mSubRoutine = false;
          }},
         {"a motion kept", 582, {3, 0}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotion, 3);
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
            EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
         {"a motion at once", 582, {3, 1}, [] { inv()->mSubRoutine = false; }, GOES_ON,

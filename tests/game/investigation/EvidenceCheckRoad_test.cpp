@@ -1,0 +1,189 @@
+// The evidence check on the bundle's sample clock (evidence 3 of the
+// evidence table, its archive "archive\evidence_clock"): the start, the
+// scene it builds (the model in its own camera, read back from the screen),
+// turning and panning, and the tear-down. All through the scenario harness
+// on the stepped clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/rArchive.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppResource.h"
+#include "game/framework/sAppUnit.h"
+#include "game/investigation/uInvestigationGUI.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+using Inv = uInvestigationGUI;
+
+constexpr s32 kClock = 3, kOutside = 9;
+constexpr const char* kArchive = "archive\\evidence_clock";
+
+uSubPanelCtrlGUI* panel() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+Inv* inv() { return panel()->getInvestigationGUI(); }
+
+// How often list 5 holds the clock's archive.
+u32 archiveHeld() {
+  const sAppResource* resources = sAppResource::get();
+  char local[sAppResource::LOCAL_PATH_SIZE];
+  if (!resources || !sAppResource::localizePath(local, kArchive)) return 0;
+  u32 n = 0;
+  for (u32 i = 0; i < resources->getArchiveCount(sAppResource::LIST_BG); ++i) {
+    const rArchive* held = resources->getArchive(sAppResource::LIST_BG, i);
+    n += held && std::strcmp(held->getPath(), local) == 0;
+  }
+  return n;
+}
+
+std::vector<std::string>* gPrints = nullptr;
+void capture(int, const char* text) {
+  if (gPrints) gPrints->push_back(text);
+}
+
+class EvidenceCheckRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("wait").text("e").page().text("f").page().text("g").page();
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui",
+                                  "UI/0_system/02_common/invest_cursor.gui", "system/texture/NullWhite.tex",
+                                  "table/APP_PARAM_INV_EVI.prp", "table/APP_PARAM_INV_EVI_TGT.prp",
+                                  "msg/UI_eng.gmd", "archive/evidence_clock.arc",
+                                  "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex"}));
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.play(row));
+    h.frames(4);
+  }
+  // The check of the clock started and resumed, until its GUIs are idle.
+  void open() {
+    h.onGame([] {
+      inv()->startEvidenceCheck(kClock);
+      inv()->resumeMode();
+    });
+    ASSERT_LT(h.runUntil([] { return !inv()->isBusy() && inv()->mRoutine == Inv::ROUTINE_IDLE; }, 60), 60u);
+    h.frames(4);
+  }
+  // The screen's picture of the next frame.
+  std::vector<u8> screen() {
+    h.frames(2);
+    s32 w = 0, ht = 0;
+    return h.readScreen(&w, &ht);
+  }
+  static u32 differing(const std::vector<u8>& a, const std::vector<u8>& b) {
+    u32 n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+      n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
+    return n;
+  }
+  u32 soundCalls(const char* op, s32 kind) const {
+    u32 n = 0;
+    for (const ScenarioHarness::Page& p : h.pages())
+      for (const ScenarioHarness::Sound& c : p.sounds) n += c.op == op && c.args[0] == kind;
+    return n;
+  }
+
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(EvidenceCheckRoad, TheModelShowsInItsCameraAndATurnChangesThePicture) {
+  const std::vector<u8> before = screen();
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] {
+    const Inv* g = inv();
+    EXPECT_EQ(g->mMode, Inv::MODE_EVIDENCE);
+    ASSERT_NE(g->mpEvidenceModel.get(), nullptr) << "the archive's model";
+    EXPECT_NE(g->mpEvidenceModelSub.get(), nullptr) << "the mirror";
+    EXPECT_FLOAT_EQ(g->mpEvidenceModelSub->mScale.x, Inv::MIRROR_SCALE);
+    ASSERT_NE(g->mEvidenceCamera.get(), nullptr);
+    EXPECT_NE(g->mEvidenceSubCamera.get(), nullptr);
+    EXPECT_EQ(sAppCamera::get()->getViewport(0)->mpCamera.get(), g->mEvidenceCamera.get());
+    EXPECT_FLOAT_EQ(g->mEvidenceCamera->mCameraPos.z, -200.0f) << "the record's camera z";
+    EXPECT_FLOAT_EQ(g->mPanLimit[0], 30.0f);
+    EXPECT_NE(g->getCollisionResource(), nullptr) << "the record's collision";
+    EXPECT_EQ(archiveHeld(), 1u);
+  });
+  const std::vector<u8> shown = screen();
+  EXPECT_GT(differing(before, shown), 2000u) << "the clock's face is drawn";
+  h.onGame([] { inv()->rotateEvidence(0.0f, 0.9f); });
+  const std::vector<u8> turned = screen();
+  EXPECT_GT(differing(shown, turned), 500u) << "a turn about y narrows the face";
+  h.onGame([] {
+    // Rx(0) Ry(0.9) times the start's quarter of 20 degrees about y.
+    const KxQuaternion q = inv()->mpEvidenceModel->mQuat;
+    EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), 0.9f + 20.0f * 3.14159265f / 180.0f, 1e-4f);
+    EXPECT_EQ(inv()->mpEvidenceModelSub->mQuat, q) << "the mirror turns with it";
+    inv()->resetEvidencePose();
+    EXPECT_NEAR(2.0f * std::atan2(inv()->mpEvidenceModel->mQuat.y, inv()->mpEvidenceModel->mQuat.w),
+                20.0f * 3.14159265f / 180.0f, 1e-4f);
+  });
+}
+
+TEST_F(EvidenceCheckRoad, APanMovesTheModelOnlyWhenZoomedIn) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] {
+    Inv* g = inv();
+    g->panEvidence(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(g->mPanOffset.x, 0.0f) << "no room before a zoom";
+    EXPECT_FLOAT_EQ(g->mpEvidenceModel->mPos.y, 0.0f);
+    g->mpEvidenceGUI->mZoom = -uInvestigationEvidenceGUI::ZOOM_MAX;
+    g->panEvidence(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(g->mPanOffset.x, 1.0f);
+    EXPECT_FLOAT_EQ(g->mPanOffset.y, 1.0f);
+    EXPECT_FLOAT_EQ(g->mpEvidenceModel->mPos.x, 1.0f);
+    EXPECT_FLOAT_EQ(g->mpEvidenceModel->mPos.y, 1.0f);
+    EXPECT_FLOAT_EQ(g->mpEvidenceModelSub->mPos.x, Inv::MIRROR_SCALE) << "the mirror at its scale";
+  });
+}
+
+// A number outside the table (the script's or a save's) starts nothing;
+// inside it, a second start keeps the one archive entry and the end removes it.
+TEST_F(EvidenceCheckRoad, OnlyARowOfTheTableStartsAndTheArchiveIsAddedOnce) {
+  std::vector<std::string> prints;
+  h.onGame([&] {
+    gPrints = &prints;
+    nativeSetDebugOutput(capture);
+    for (s32 no : {kOutside, -1}) inv()->startEvidenceCheck(no);
+    nativeSetDebugOutput(nullptr);
+    gPrints = nullptr;
+    EXPECT_EQ(inv()->mMode, Inv::MODE_NONE);
+    EXPECT_EQ(inv()->getEvidenceNo(), -1);
+    EXPECT_EQ(archiveHeld(), 0u);
+  });
+  ASSERT_EQ(prints.size(), 2u);
+  EXPECT_EQ(prints[0], "uInvestigationGUI::startEvidenceCheck() evidence 9 is not in the table\n");
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] {
+    inv()->startEvidenceCheck(kClock);
+    EXPECT_EQ(archiveHeld(), 1u) << "a second start adds it no more";
+    inv()->endEvidenceExamine();
+    EXPECT_EQ(archiveHeld(), 0u);
+    EXPECT_EQ(inv()->mpEvidenceModel.get(), nullptr);
+    EXPECT_EQ(inv()->mEvidenceCamera.get(), nullptr);
+    EXPECT_NE(inv()->mpCollision.get(), nullptr) << "a fresh collision unit";
+  });
+  h.frames(2);
+}
+
+// Kind 19 of evidence 3 is the dusting's: the check loads no kind for it.
+TEST_F(EvidenceCheckRoad, TheClocksCheckLoadsNoSoundKind) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(soundCalls("loadSe", 19), 0u);
+  h.onGame([] { inv()->endEvidenceExamine(); });
+  h.frames(2);
+  EXPECT_EQ(soundCalls("releaseSe", 19), 0u);
+}
+
+}  // namespace

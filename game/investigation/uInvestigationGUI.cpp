@@ -191,8 +191,10 @@ void uInvestigationGUI::move() {
           if (!mIsDecided) endMode();
         }
       } else {
-        cursor->setPositionX(cursor->getPositionX() + dx * 0.5f);
-        cursor->setPositionY(cursor->getPositionY() + dy * 0.5f);
+        // The dusting pad jumps to its goal; the pointers glide half the way a frame.
+        const f32 share = mMode == MODE_FINGERPRINT && mIsPointerMode == 0 ? 1.0f : 0.5f;
+        cursor->setPositionX(cursor->getPositionX() + dx * share);
+        cursor->setPositionY(cursor->getPositionY() + dy * share);
       }
     } else {
       mIsCursorGliding = 0;
@@ -211,7 +213,7 @@ void uInvestigationGUI::move() {
     default:
       break;
   }
-  // Not yet: the powder count of the fingerprint mode's model.
+  if (mMode == MODE_FINGERPRINT) moveFingerprint();
   const bool panning = mPanTarget.x != 0.0f || mPanTarget.y != 0.0f || mPanTarget.z != 0.0f;
   if (panning && !mSubRoutine && !isBusy() && mRoutine == ROUTINE_IDLE) {
     startSubRoutine(SUB_PAN);
@@ -226,11 +228,94 @@ void uInvestigationGUI::move() {
 // True while the routine goes on. The evidence moves run until the script
 // ends them.
 bool uInvestigationGUI::runSubRoutine() {
-  if (mSubRoutineKind != SUB_PAN) return true;
-  const bool more = stepPan();
-  if (mMode == MODE_FINGERPRINT) placeScope();
-  ++mPanFrame;
+  const u32 frame = mSubFrame++;
+  switch (mSubRoutineKind) {
+    case SUB_PAN: {
+      const bool more = stepPan();
+      if (mMode == MODE_FINGERPRINT) placeScope();
+      ++mPanFrame;
+      return more;
+    }
+    case SUB_MOTION: {
+      // The motion starts at the model's next update: its end is read from then on.
+      uModelExt* model = mpEvidenceModel.get();
+      const uModel::Motion* m = model ? model->getMotion(0) : nullptr;
+      return m && (frame == 0 || !m->isEnd());
+    }
+    case SUB_ZOOM:
+      return stepZoom();
+    case SUB_ZOOM_LIFT: {
+      const bool more = stepZoom();
+      const uModelExt* model = mpEvidenceModel.get();
+      return more || (model && model->mTransY != 0.0f);
+    }
+    default:
+      // Raised without a kind: it runs until whoever raised it clears it.
+      return true;
+  }
+}
+
+bool uInvestigationGUI::stepZoom() {
+  mZoomT += mZoomSpeed * getDeltaTime();
+  bool more = true;
+  if (mZoomSpeed <= 0.0f && mZoomT <= 0.0f) mZoomT = 0.0f, more = false;
+  if (mZoomSpeed >= 0.0f && mZoomT >= 1.0f) mZoomT = 1.0f, more = false;
+  applyZoom(quatNlerp(mZoomStartRot, mZoomEndRot, mZoomT));
+  if (!more)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->syncZoom();
   return more;
+}
+
+// Both cameras at the interpolated position, looking along z; the model at
+// the rotation given.
+void uInvestigationGUI::applyZoom(const KxQuaternion& rotation) {
+  const KxVector3 at = mZoomStartPos + (mZoomEndPos - mZoomStartPos) * mZoomT;
+  for (uFreeCamera* camera : {mEvidenceCamera.get(), mEvidenceSubCamera.get()}) {
+    if (!camera) continue;
+    camera->mCameraPos = at;
+    camera->mTargetPos = KxVector3(at.x, at.y, 0.0f);
+  }
+  if (uModelExt* model = mpEvidenceModel.get()) model->mQuat = rotation;
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->mQuat = rotation;
+}
+
+void uInvestigationGUI::zoomToTarget(s32 target) {
+  // The number comes from the script: a row the table lacks zooms nowhere.
+  const APP_PARAM_INV_EVI_TGT::PARAM* record = target >= 0 ? mTargetTable.row(u32(target)) : nullptr;
+  if (!record) return;
+  mZoomT = 0.0f;
+  mZoomSpeed = record->getStep();
+  const uFreeCamera* camera = mEvidenceCamera.get();
+  const uModelExt* model = mpEvidenceModel.get();
+  mZoomStartPos = camera ? camera->mCameraPos : KxVector3(0.0f, 0.0f, 0.0f);
+  mZoomStartRot = model ? model->mQuat : KxQuaternion::IDENTITY;
+  mZoomEndPos = KxVector3(record->camX, record->camY, record->camZ) + mPanOffset;
+  mZoomEndRot = KxQuaternion(record->Qx, record->Qy, record->Qz, record->Qw);
+  mIsZoomReset = target == 0 || target == 2;
+  startSubRoutine(SUB_ZOOM);
+}
+
+void uInvestigationGUI::zoomBack(s32 target) {
+  const APP_PARAM_INV_EVI_TGT::PARAM* record = target >= 0 ? mTargetTable.row(u32(target)) : nullptr;
+  if (!record) return;
+  mZoomT = 1.0f;
+  mZoomSpeed = -record->getStep();
+  if (mIsZoomReset) {
+    // The camera stays at the target and the pan goes there.
+    mZoomEndPos.x = mPanOffset.x = record->camX;
+    mZoomEndPos.y = mPanOffset.y = record->camY;
+    panEvidence(0.0f, 0.0f);
+    mZoomSpeed = 1.0f;
+  }
+  startSubRoutine(SUB_ZOOM);
+}
+
+void uInvestigationGUI::zoomSpecial() {
+  if (mEvidenceNo != 9) return;
+  zoomToTarget(15);
+  for (uModelExt* model : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+    if (model) model->mTransYSpd = 0.5f;
+  startSubRoutine(SUB_ZOOM_LIFT);
 }
 
 // One step toward the pan target; false once it is there. A speed of 0 or
@@ -264,14 +349,19 @@ uInvestigationPointGUI* uInvestigationGUI::glidingCursor() const {
 }
 
 void uInvestigationGUI::glideCursorTo(f32 x, f32 y, bool glide) {
+  if (mMode != MODE_FINGERPRINT && (mMode != MODE_EVIDENCE || mIsDecided)) return;
   mCursorGoal[0] = x;
   mCursorGoal[1] = y;
-  mIsCursorGliding = glide;
-  if (glide) return;
-  if (uInvestigationPointGUI* cursor = glidingCursor()) {
-    cursor->setPositionX(x);
-    cursor->setPositionY(y);
+  if (glide) {
+    mIsCursorGliding = 1;
+  } else if (uInvestigationPointGUI* cursor = glidingCursor()) {
+    const uInvestigationPointGUI* from = mpCursor.get();
+    const f32 fx = from ? from->getPositionX() : 0.0f, fy = from ? from->getPositionY() : 0.0f;
+    cursor->setPositionX(cursor->getPositionX() + x - fx);
+    cursor->setPositionY(cursor->getPositionY() + y - fy);
   }
+  resetHideTimer();
+  updateCursorLook();
 }
 
 // ---- the evidence GUI's operations ----
@@ -1298,9 +1388,9 @@ void uInvestigationGUI::startEvidenceCheck(s32 no) {
     mHasCustomAngle = 0;
   }
   for (cHit& p : mHit) p.clear();
-  mCameraStart = mCameraEnd = KxVector3(0.0f, 0.0f, 0.0f);
-  mRotationStart = mRotationEnd = KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
-  mCameraRate = 0.0f;
+  mZoomStartPos = mZoomEndPos = KxVector3(0.0f, 0.0f, 0.0f);
+  mZoomStartRot = mZoomEndRot = KxQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
+  mZoomT = 0.0f;
   addEvidenceArchive(*record);
   if (mMode == MODE_EVIDENCE)
     if (const s32 kind = evidenceCheckSeKind(no); kind >= 0)
@@ -1579,6 +1669,17 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
 // powder and prints.
 void uInvestigationGUI::endMode() {
   ++mEndCount;
+  if (mMode == MODE_FINGERPRINT) {
+    decideDust();
+    return;
+  }
+  if (mMode == MODE_EVIDENCE) {
+    mHitIndex = pickHit();
+    mIsDecided = 1;
+    mIsCursorGliding = 0;
+    if (mIsPresent) presentEvidence();
+    return;
+  }
   uInvestigationPointGUI* cursor = mpCursor.get();
   if (mMode == MODE_EXAMINE) {
     mHitIndex = pickHit();
@@ -1629,20 +1730,23 @@ void uInvestigationGUI::presentEvidence() {
 
 // ---- the evidence view ----
 
-void uInvestigationGUI::setEvidenceOverride(f32 x, f32 y, f32 z, f32 value) {
-  mEvidenceOverride[0] = x;
-  mEvidenceOverride[1] = y;
-  mEvidenceOverride[2] = z;
-  mEvidenceOverride[3] = value;
-  mEvidenceOverrideOn = true;
-}
-
-void uInvestigationGUI::playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce) {
-  mEvidenceMotionNo = motion;
-  if (!play && !atOnce) return;
-  mEvidenceMotionReverse = reverse;
-  mEvidenceMotionBlend = atOnce ? 0.0f : 4.0f;
-  mSubRoutine = true;
+void uInvestigationGUI::playEvidenceMotion(s32 no, bool start, bool reverse, bool fourth) {
+  mEvidenceMotionNo = no;
+  if (!start && !fourth) return;
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model || no < 0) return;
+  f32 from = 0.0f, speed = 1.0f;
+  if (reverse) {
+    const rMotionList* list = model->getMotionListProp((u32(no) >> 8) & 0xf);
+    if (const rMotionList::Motion* m = list ? list->getMotion(u32(no) & 0xff) : nullptr) {
+      from = f32(m->frameNum);
+      speed = -1.0f;
+    }
+  }
+  startSubRoutine(SUB_MOTION);
+  const u32 attr = fourth ? 0 : 4;
+  for (uModelExt* m : {model, mpEvidenceModelSub.get()})
+    if (m) m->setMainMotion(u32(no), attr, 10.0f, from, speed);
 }
 
 // ---- fingerprints ----
@@ -1868,9 +1972,6 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
         out.putF32(OFS_TARGET + 4, mPanOffset.y);
       }
       storeHits(out);
-      out.putF32(OFS_MOTION_FRAME, mMotionFrame);
-      out.putU8(OFS_MOTION_NO, mMotionNo);
-      out.putU8(OFS_MOTION_PLAY, mMotionPlaying);
       break;
     default:
       out.putU32(OFS_CURSOR, 0);
@@ -1878,19 +1979,19 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
   }
 }
 
-// The camera stands at one end of its move or between: at an end the live
-// camera and model are that end's values.
+// The zoom stands at one end or between: at an end the live camera and
+// model are that end's values.
 void uInvestigationGUI::storeEvidence(cSaveBlock& out) const {
-  KxVector3 start = mCameraStart, end = mCameraEnd;
-  KxVector4 rotationStart = mRotationStart, rotationEnd = mRotationEnd;
+  KxVector3 start = mZoomStartPos, end = mZoomEndPos;
+  KxQuaternion rotationStart = mZoomStartRot, rotationEnd = mZoomEndRot;
   const uFreeCamera* camera = mEvidenceCamera.get();
-  const KxVector3 live = camera ? camera->mCameraPos : mCameraPos;
-  if (mCameraRate <= 0.0f) {
-    start = live;
-    rotationStart = mRotation;
-  } else if (mCameraRate >= 1.0f) {
-    end = live;
-    rotationEnd = mRotation;
+  const uModelExt* model = mpEvidenceModel.get();
+  if (mZoomT <= 0.0f) {
+    if (camera) start = camera->mCameraPos;
+    if (model) rotationStart = model->mQuat;
+  } else if (mZoomT >= 1.0f) {
+    if (camera) end = camera->mCameraPos;
+    if (model) rotationEnd = model->mQuat;
   }
   const f32 a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
   putVector(out, OFS_CAMERA_START, a, 3);
@@ -1899,24 +2000,26 @@ void uInvestigationGUI::storeEvidence(cSaveBlock& out) const {
   const f32 d[4] = {rotationEnd.x, rotationEnd.y, rotationEnd.z, rotationEnd.w};
   putVector(out, OFS_ROTATION_START, c, 4);
   putVector(out, OFS_ROTATION_END, d, 4);
-  out.putF32(OFS_CAMERA_RATE, mCameraRate);
+  out.putF32(OFS_CAMERA_RATE, mZoomT);
+  // The motion of the model: its number, frame and whether it runs.
+  const uModel::Motion* m = model ? const_cast<uModelExt*>(model)->getMotion(0) : nullptr;
+  const bool live = m && m->getData();
+  out.putF32(OFS_MOTION_FRAME, live ? m->getFrame() : mMotionFrame);
+  out.putU8(OFS_MOTION_NO, live ? u8(m->getMotionNo()) : mMotionNo);
+  out.putU8(OFS_MOTION_PLAY, live ? u8(!m->isEnd() && m->mSpeed != 0.0f) : mMotionPlaying);
 }
 
 void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
   f32 v[4];
   getVector(in, OFS_CAMERA_START, v, 3);
-  mCameraStart = KxVector3(v[0], v[1], v[2]);
+  mZoomStartPos = KxVector3(v[0], v[1], v[2]);
   getVector(in, OFS_CAMERA_END, v, 3);
-  mCameraEnd = KxVector3(v[0], v[1], v[2]);
+  mZoomEndPos = KxVector3(v[0], v[1], v[2]);
   getVector(in, OFS_ROTATION_START, v, 4);
-  mRotationStart = KxVector4(v[0], v[1], v[2], v[3]);
+  mZoomStartRot = KxQuaternion(v[0], v[1], v[2], v[3]);
   getVector(in, OFS_ROTATION_END, v, 4);
-  mRotationEnd = KxVector4(v[0], v[1], v[2], v[3]);
-  mCameraRate = in.getF32(OFS_CAMERA_RATE);
-  // Until the evidence scene lands the live camera stands at its end.
-  const bool atEnd = mCameraRate >= 1.0f;
-  mCameraPos = atEnd ? mCameraEnd : mCameraStart;
-  mRotation = atEnd ? mRotationEnd : mRotationStart;
+  mZoomEndRot = KxQuaternion(v[0], v[1], v[2], v[3]);
+  mZoomT = in.getF32(OFS_CAMERA_RATE);
   if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
     evidence->restoreState(in);
   } else {

@@ -64,7 +64,7 @@ class uInvestigationGUI : public uAppUnit {
   static constexpr s32 MODE_NO_COLLISION = MODE_EVIDENCE;
   // The main routine; of its routines the view move counts as busy.
   enum : s32 { ROUTINE_IDLE = 0, ROUTINE_START = 1, ROUTINE_RESTORE = 2, ROUTINE_CAMERA_MOVE = 3 };
-  enum : s32 { SUB_NONE = 0, SUB_PAN = 1, SUB_EVIDENCE = 2 };
+  enum : s32 { SUB_NONE = 0, SUB_PAN = 1, SUB_MOTION = 2, SUB_ZOOM = 3, SUB_ZOOM_LIFT = 4 };
   static constexpr s32 PAN_FRAMES = 10;
   // The glide ends this close to its goal (pixels).
   static constexpr f32 GLIDE_END = 2.0f;
@@ -313,36 +313,42 @@ class uInvestigationGUI : public uAppUnit {
   static bool checkState(const cSaveBlockView& in);
 
   // ---- the evidence view ----
-  // The evidence view's move; the secondary routine runs until it ends.
-  void playEvidenceMove(s32 move, bool reverse) {
-    mEvidenceMove = move;
-    mEvidenceReverse = reverse;
-    startSubRoutine(SUB_EVIDENCE);
-  }
-  void endEvidenceMove() { startSubRoutine(SUB_EVIDENCE); }
+  // The script's names for a motion of the evidence played forward or back,
+  // and for the motion wait.
+  void playEvidenceMove(s32 move, bool reverse) { playEvidenceMotion(move, true, reverse, false); }
+  void endEvidenceMove() { startSubRoutine(SUB_MOTION); }
   void startSubRoutine(s32 kind) {
     mSubRoutine = true;
     mSubRoutineKind = kind;
+    mSubFrame = 0;
   }
-  void setEvidenceOverride(f32 x, f32 y, f32 z, f32 value);
-  void playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce);
+  void setEvidenceOverride(f32 x, f32 y, f32 z, f32 camZ) { setEvidenceAngle(x, y, z, camZ); }
+  // Motion `no` of both models; with `start` (or `fourth`, which plays it
+  // without flag 4) the motion wait runs until layer 0 ends.
+  void playEvidenceMotion(s32 no, bool start, bool reverse, bool fourth);
   bool isSubRoutineExecute() const { return mSubRoutine; }
   // The evidence check is a presentation: its decide shouts.
   void setPresent(bool on) { mIsPresent = on; }
-  // Glides the evidence-mode cursor to (x, y), or puts it there at once.
+  // Moves the mode's cursor toward (x, y): gliding, or at once.
   void glideCursorTo(f32 x, f32 y, bool glide);
-  // ---- the evidence GUI's operations ----
-  // Until the evidence scene lands these keep what they are asked: the turn
-  // is summed, the pan moves the offset within its limits times the GUI's
-  // zoom ratio (the offset stands for the model's position), the reset puts
-  // both back.
+  // ---- turning, panning and zooming the evidence ----
+  // Radians about x and y, put in front of the model's rotation.
   void rotateEvidence(f32 x, f32 y);
+  // Steps times mPanSpeed: the model within its limits times the evidence
+  // GUI's zoom ratio (mode 8), the camera the other way (mode 16).
   void panEvidence(f32 x, f32 y);
   void resetEvidencePose();
+  // The camera and the model's rotation to a target of the target table;
+  // a number outside it is ignored. The back move returns from it.
+  void zoomToTarget(s32 target);
+  void zoomBack(s32 target);
+  // Evidence 9: target 15 with the lift of the model's joint.
+  void zoomSpecial();
   void getPanOffset(f32* out) const {
     out[0] = mPanOffset.x;
     out[1] = mPanOffset.y;
   }
+  void setPanTarget(f32 x, f32 y) { mPanTarget = KxVector3(x, y, 0.0f); }
   void showEvidenceCursors();
   s32 getEvidenceNo() const { return mEvidenceNo; }
   bool isEvidenceOpen() const { return !isEvidenceGUIClosed(); }
@@ -350,6 +356,14 @@ class uInvestigationGUI : public uAppUnit {
   f32 mPanLimit[2] = {};
   // The pan's step factor; the fingerprint file gives its own.
   f32 mPanSpeed = 1.0f;
+  // The zoom's camera positions and model rotations, the position between
+  // them (0-1) and its change a frame.
+  KxVector3 mZoomStartPos{0.0f, 0.0f, 0.0f}, mZoomEndPos{0.0f, 0.0f, 0.0f};
+  KxQuaternion mZoomStartRot = KxQuaternion::IDENTITY, mZoomEndRot = KxQuaternion::IDENTITY;
+  f32 mZoomT = 0.0f;
+  f32 mZoomSpeed = 0.0f;
+  // Frames the secondary routine has run.
+  u32 mSubFrame = 0;
 
   // ---- fingerprints ----
   void startFingerprint(s32 kind);
@@ -394,8 +408,6 @@ class uInvestigationGUI : public uAppUnit {
 
   s32 mHitIndex = -1;
   u8 mIsOnHit = 0;
-  s32 mEvidenceMove = -1;
-  bool mEvidenceReverse = false;
   bool mSubRoutine = false;
   s32 mEvidenceNo = -1;
   s32 mEvidenceMotionNo = -1;
@@ -406,10 +418,6 @@ class uInvestigationGUI : public uAppUnit {
   cResource* mpEvidenceCollision = nullptr;
   // The mirror model's size against the main one.
   static constexpr f32 MIRROR_SCALE = 0.65f;
-  bool mEvidenceMotionReverse = false;
-  f32 mEvidenceMotionBlend = 0.0f;
-  f32 mEvidenceOverride[4] = {};
-  bool mEvidenceOverrideOn = false;
   s32 mModePrev = 0;
   bool mPointOutOption = false;
   u8 mShout = 0;
@@ -464,15 +472,6 @@ class uInvestigationGUI : public uAppUnit {
   // The evidence's pan target; a non-zero one starts the pan.
   KxVector3 mPanTarget{0.0f, 0.0f, 0.0f};
   u32 mPanFrame = 0;
-  // The evidence camera's start and end positions and the model's start and
-  // end rotations, with the interpolation position between them.
-  KxVector3 mCameraStart{0.0f, 0.0f, 0.0f}, mCameraEnd{0.0f, 0.0f, 0.0f};
-  KxVector4 mRotationStart{0.0f, 0.0f, 0.0f, 1.0f}, mRotationEnd{0.0f, 0.0f, 0.0f, 1.0f};
-  f32 mCameraRate = 0.0f;
-  // The live evidence camera and model rotation; until the evidence scene
-  // lands they stand where the interpolation puts them.
-  KxVector3 mCameraPos{0.0f, 0.0f, 0.0f};
-  KxVector4 mRotation{0.0f, 0.0f, 0.0f, 1.0f};
   f32 mMotionFrame = -1.0f;
   u8 mMotionNo = 0;
   u8 mMotionPlaying = 0;
@@ -552,6 +551,8 @@ class uInvestigationGUI : public uAppUnit {
 
   bool runSubRoutine();
   bool stepPan();
+  bool stepZoom();
+  void applyZoom(const KxQuaternion& rotation);
   uInvestigationPointGUI* glidingCursor() const;
   void presentEvidence();
   void storeEvidence(cSaveBlock& out) const;

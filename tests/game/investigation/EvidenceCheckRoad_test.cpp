@@ -186,4 +186,109 @@ TEST_F(EvidenceCheckRoad, TheClocksCheckLoadsNoSoundKind) {
   EXPECT_EQ(soundCalls("releaseSe", 19), 0u);
 }
 
+// Target 2 is a quarter turn about y, nearer, over one frame (its frame
+// of 0 counts as 1); it is a reset target, so the way back keeps the camera
+// there. Target 1 takes 20 frames and its way back returns to the start.
+TEST_F(EvidenceCheckRoad, AZoomToATargetAndBack) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const auto zoom = [&](bool back, s32 target) {
+    h.onGame([&] { back ? inv()->zoomBack(target) : inv()->zoomToTarget(target); });
+    return h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 40);
+  };
+  const auto cameraAt = [&](f32 x, f32 y, f32 z) {
+    h.onGame([&] {
+      for (const uFreeCamera* c : {inv()->mEvidenceCamera.get(), inv()->mEvidenceSubCamera.get()}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->mCameraPos.x, x, 1e-4f);
+        EXPECT_NEAR(c->mCameraPos.y, y, 1e-4f);
+        EXPECT_NEAR(c->mCameraPos.z, z, 1e-4f);
+        EXPECT_NEAR(c->mTargetPos.x, x, 1e-4f);
+        EXPECT_FLOAT_EQ(c->mTargetPos.z, 0.0f);
+      }
+    });
+  };
+  const KxQuaternion start = h.onGameValue([] { return inv()->mpEvidenceModel->mQuat; });
+  EXPECT_LE(zoom(false, 2), 2u) << "one frame";
+  cameraAt(0.0f, 0.0f, -100.0f);
+  h.onGame([] {
+    const KxQuaternion q = inv()->mpEvidenceModel->mQuat;
+    EXPECT_NEAR(q.y, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(q.w, 0.70710678f, 1e-5f);
+    EXPECT_EQ(inv()->mIsZoomReset, 1);
+  });
+  EXPECT_LE(zoom(true, 2), 2u);
+  cameraAt(0.0f, 0.0f, -100.0f);
+
+  // Target 1 from the start pose: there in 20 frames, back in 20.
+  h.onGame([&] {
+    inv()->mpEvidenceModel->mQuat = start;
+    inv()->mEvidenceCamera->mCameraPos = KxVector3(0.0f, 0.0f, -200.0f);
+  });
+  const u32 there = zoom(false, 1);
+  EXPECT_GE(there, 18u);
+  EXPECT_LE(there, 21u);
+  cameraAt(10.0f, -5.0f, -120.0f);
+  zoom(true, 1);
+  cameraAt(0.0f, 0.0f, -200.0f);
+  h.onGame([&] {
+    const KxQuaternion q = inv()->mpEvidenceModel->mQuat;
+    EXPECT_NEAR(std::fabs(q.y), std::fabs(start.y), 1e-5f) << "back at the start's turn";
+    EXPECT_NEAR(std::fabs(q.w), std::fabs(start.w), 1e-5f);
+  });
+}
+
+TEST_F(EvidenceCheckRoad, ZoomEdgeCases) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  // A number outside the target table (from the script) zooms nowhere.
+  h.onGame([] {
+    for (s32 target : {-1, 7}) {
+      inv()->zoomToTarget(target);
+      inv()->zoomBack(target);
+      EXPECT_FALSE(inv()->isSubRoutineExecute()) << target;
+    }
+  });
+  // Back from target 0 keeps the camera at the target and brings the pan there.
+  h.onGame([] {
+    inv()->mPanOffset = KxVector3(5.0f, 5.0f, 0.0f);
+    inv()->zoomToTarget(0);
+  });
+  h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 40);
+  h.onGame([] {
+    EXPECT_NEAR(inv()->mEvidenceCamera->mCameraPos.x, 5.0f, 1e-4f);
+    inv()->zoomBack(0);
+  });
+  h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 40);
+  h.onGame([] {
+    EXPECT_FLOAT_EQ(inv()->mPanOffset.x, 0.0f);
+    EXPECT_NEAR(inv()->mEvidenceCamera->mCameraPos.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(inv()->mEvidenceCamera->mCameraPos.z, -150.0f, 1e-4f);
+  });
+}
+
+// A decide over the clock's face picks part 1: the script reads its number.
+TEST_F(EvidenceCheckRoad, ADecideOnTheFaceGivesTheScriptItsHit) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] {
+    Inv* g = inv();
+    g->setHit(1, 5, 6, -1, -1);
+    g->showEvidenceCursors();
+    // The picking's screen is the main viewport held long side first.
+    const KxRect& r = sAppCamera::get()->getMainViewport();
+    g->setCursor(f32(r.bottom - r.top) / 2.0f, f32(r.right - r.left) / 2.0f);
+  });
+  h.frames(2);
+  h.onGame([] {
+    Inv* g = inv();
+    g->endMode();
+    EXPECT_EQ(g->mHitIndex, 1);
+    EXPECT_EQ(g->mIsDecided, 1);
+    EXPECT_EQ(g->getExamineResult(), 5);
+    // Off the face nothing is hit.
+    g->mIsDecided = 0;
+    g->setCursor(2.0f, 2.0f);
+    g->endMode();
+    EXPECT_EQ(g->mHitIndex, -1);
+  });
+}
+
 }  // namespace

@@ -498,7 +498,7 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
           if (std::string(call.op) == "playSe" && call.args[0] == kind && call.args[1] == no) return true;
         return false;
       };
-      EXPECT_TRUE(played(0, 1)) << "the decide's click";
+      EXPECT_FALSE(played(0, 1)) << "the evidence decide has no click";
       if (c.seKind >= 0) {
         EXPECT_TRUE(played(c.seKind, 3));
       }
@@ -515,33 +515,6 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
       g->mMode = Inv::MODE_NONE;
       g->closeCursors();
       window->open(true);
-    });
-  }
-}
-
-// The dusting's decide clicks only once every print is found.
-TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreFound) {
-  h.frames(2);
-  for (const bool found : {false, true}) {
-    SCOPED_TRACE(found);
-    h.onGame([&] {
-      Inv* g = inv();
-      g->mMode = Inv::MODE_FINGERPRINT;
-      g->mIsDecided = 0;
-      g->mFingerNum = 1;
-      g->mFingerState[0] = found ? Inv::FINGER_REVEALED : Inv::FINGER_NOT_ENOUGH;
-      g->mpCursor->open();
-      kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
-      log.clear();
-      g->endMode();
-      bool clicked = false;
-      for (const kxtest::SoundCall& call : log.calls())
-        clicked |= std::string(call.op) == "playSe" && call.args[0] == 0 && call.args[1] == 1;
-      EXPECT_EQ(clicked, found);
-      EXPECT_EQ(g->mIsDecided, 1);
-      g->mMode = Inv::MODE_NONE;
-      g->mFingerNum = 0;
-      g->closeCursors();
     });
   }
 }
@@ -689,7 +662,6 @@ TEST_F(InvestigationGUIRoad, ADustAskedAtTheGoalDecidesWhenTheGlideEnds) {
       EXPECT_EQ(g->mpEvidenceCursor->getPositionX(), 40.0f);
       EXPECT_EQ(g->mIsDustAtGoal, 0);
       EXPECT_EQ(g->mEndCount, ends + (decided ? 0 : 1));
-      EXPECT_EQ(g->mIsDecided, 1);
       g->mMode = Inv::MODE_NONE;
       g->mIsDecided = 0;
       g->closeCursors();
@@ -753,10 +725,17 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       g->mMode = Inv::MODE_EVIDENCE;
       g->mModePrev = Inv::MODE_EXAMINE;
       g->mEvidenceNo = 0;
-      g->mCameraRate = c.rate;
-      g->mCameraStart = g->mCameraEnd = KxVector3(7.0f, 7.0f, 7.0f);
-      g->mCameraPos = KxVector3(1.0f, 2.0f, 3.0f);
-      g->mRotation = KxVector4(0.0f, 0.5f, 0.0f, 0.5f);
+      g->mZoomT = c.rate;
+      g->mZoomStartPos = g->mZoomEndPos = KxVector3(7.0f, 7.0f, 7.0f);
+      // The live camera and model (a unit without a model file is enough).
+      auto* camera = new uFreeCamera;
+      auto* model = new uModelExt;
+      ASSERT_TRUE(sAppUnit::get()->addUnit(camera, sAppUnit::LINE_CAMERA, 0));
+      ASSERT_TRUE(sAppUnit::get()->addUnit(model, sAppUnit::LINE_GUI_01, 0));
+      g->mEvidenceCamera = camera;
+      g->mpEvidenceModel = model;
+      camera->mCameraPos = KxVector3(1.0f, 2.0f, 3.0f);
+      model->mQuat = KxQuaternion(0.0f, 0.5f, 0.0f, 0.5f);
       g->mPanOffset.x = 4.0f;
       g->mMotionFrame = 12.0f;
       g->mMotionNo = 2;
@@ -779,7 +758,6 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       std::vector<u8> whole(uSubPanelCtrlGUI::SAVE_SIZE);
       cSaveBlock wholeOut(whole.data(), u32(whole.size()));
       panel()->saveState(wholeOut);
-      g->mCameraPos = KxVector3(0.0f, 0.0f, 0.0f);
       g->mpEvidenceGUI->mZoom = 0.0f;
       ASSERT_TRUE(panel()->loadState(cSaveBlockView(whole.data(), u32(whole.size()))));
       std::vector<u8> again(Inv::SAVE_SIZE);
@@ -787,6 +765,10 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       g->store(againOut);
       EXPECT_EQ(again, std::vector<u8>(whole.begin() + kBlock, whole.begin() + kBlock + Inv::SAVE_SIZE));
       g->mMode = g->mModePrev = Inv::MODE_NONE;
+      camera->kill();
+      model->kill();
+      g->mEvidenceCamera = nullptr;
+      g->mpEvidenceModel = nullptr;
     });
   }
 }

@@ -149,12 +149,10 @@ TEST_F(CreditCommandsTest, ThePlayerCharacterChoosesTheWallpaper) {
 TEST_F(CreditCommandsTest, TheEvidenceMoveWaitsForTheSecondaryRoutine) {
   resetStory();
   const u32 label = labelAfterCases(MOVE);
-  EXPECT_EQ(runLabel(label, 10), 0);
-  EXPECT_TRUE(isWaiting(218));
-  EXPECT_EQ(inv()->mEvidenceMove, 3);
-  EXPECT_FALSE(inv()->mEvidenceReverse);
-  inv()->mSubRoutine = false;
-  EXPECT_EQ(runOn(label, 10), GOES_ON);
+  // Without an evidence model there is no motion to wait for.
+  EXPECT_EQ(runLabel(label, 10), GOES_ON);
+  EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
+  EXPECT_FALSE(inv()->isSubRoutineExecute());
 }
 
 TEST_F(CreditCommandsTest, TheModeRestartWaitsForTheFaders) {

@@ -241,9 +241,9 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"evidence override", 578, {10, 20, 30, 2}, nullptr, GOES_ON,
          [] {
-           EXPECT_TRUE(inv()->mEvidenceOverrideOn);
-           EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[2], 30.0f);
-           EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[3], 2.0f);
+           EXPECT_EQ(inv()->mHasCustomAngle, 1);
+           EXPECT_FLOAT_EQ(inv()->mCustomAngle.z, 30.0f);
+           EXPECT_FLOAT_EQ(inv()->mCustomCamZ, 2.0f);
          }},
         {"buttons shown", 623, {},
          [this] {
@@ -260,12 +260,11 @@ class InvestigationCommandsTest : public CourtScriptFixture {
              EXPECT_TRUE(proc >= cSubPanelButton::PROC_APPEAR && proc <= cSubPanelButton::PROC_READY) << kind;
            }
          }},
-        {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
+        // Without an evidence model there is no motion to wait for.
+        {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
-           EXPECT_TRUE(inv()->mEvidenceMotionReverse);
-           EXPECT_EQ(inv()->mEvidenceMotionBlend, 4.0f);
-           inv()->mSubRoutine = false;
+           EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
         {"a motion kept", 582, {3, 0}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
@@ -274,9 +273,8 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"a motion at once", 582, {3, 1}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotionBlend, 0.0f);
-           EXPECT_TRUE(inv()->isSubRoutineExecute());
-           inv()->mSubRoutine = false;
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
+           EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
     };
   }

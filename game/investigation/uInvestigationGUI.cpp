@@ -269,7 +269,8 @@ bool uInvestigationGUI::stepZoom() {
 // Both cameras at the interpolated position, looking along z; the model at
 // the rotation given.
 void uInvestigationGUI::applyZoom(const KxQuaternion& rotation) {
-  const KxVector3 at = mZoomStartPos + (mZoomEndPos - mZoomStartPos) * mZoomT;
+  // A save's position past the ends interpolates no further than them.
+  const KxVector3 at = mZoomStartPos + (mZoomEndPos - mZoomStartPos) * std::clamp(mZoomT, 0.0f, 1.0f);
   for (uFreeCamera* camera : {mEvidenceCamera.get(), mEvidenceSubCamera.get()}) {
     if (!camera) continue;
     camera->mCameraPos = at;
@@ -480,6 +481,10 @@ bool uInvestigationGUI::isEvidenceCursorShown() const {
 
 void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
   uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
+    moveEvidenceCursor(dx, dy);
+    return;
+  }
   if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || cursor->isBusy() || !cursor->isShown()) return;
   if (mMode != MODE_EXAMINE && mMode != MODE_POINT_OUT && mMode != MODE_POINT_OUT_PICTURE) return;
   const s32 style = sAppFlag::isSystemFlag(SYS_FLAG_VIEW_TURN) ? 0 : mCursorMoveType;
@@ -489,6 +494,28 @@ void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
     if (uAppMotionCamera* camera = getLayoutCamera()) turnView(camera, dx, dy, lx, ly);
   updateCursorLook();
   resetHideTimer();
+}
+
+// The evidence cursor moves within its area; a drag it cannot follow pans
+// the evidence. In mode 8 the first cursor mirrors it from the small view.
+void uInvestigationGUI::moveEvidenceCursor(f32 dx, f32 dy) {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  uInvestigationPointGUI* evidence = mpEvidenceCursor.get();
+  if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || !cursor->isShown() || !evidence) return;
+  mIsOnHit = mHitIndex >= 0;
+  const f32 x0 = evidence->getPositionX(), y0 = evidence->getPositionY();
+  evidence->moveBy(dx, dy);
+  if (!mContinue) {
+    f32 px = 0.0f, py = 0.0f;
+    if (evidence->getPositionX() == x0 && std::fabs(dx) > 1.0f) px = dx > 0.0f ? -1.0f : 1.0f;
+    if (evidence->getPositionY() == y0 && std::fabs(dy) > 1.0f) py = dy > 0.0f ? 1.0f : -1.0f;
+    if (px != 0.0f || py != 0.0f) panEvidence(px, py);
+  }
+  if (mMode == MODE_EVIDENCE) {
+    cursor->setPositionX((evidence->getPositionX() - 160.0f) / MIRROR_SCALE + 200.0f);
+    cursor->setPositionY((evidence->getPositionY() - 120.0f) / MIRROR_SCALE + 120.0f);
+  }
+  updateCursorLook();
 }
 
 namespace {
@@ -2031,6 +2058,64 @@ void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
   mMotionPlaying = in.getU8(OFS_MOTION_PLAY);
 }
 
+// The restore's scene: the models at the zoom's rotation, the collision,
+// the cameras at its position and the stored motion; the GUIs as the
+// sub-panel state shows them.
+void uInvestigationGUI::restoreEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sResource* resources = sResource::get();
+  sAppUnit* units = sAppUnit::get();
+  if (!record || !resources || !units) return;
+  const s32 state = units->getStateSubPanelCtrlGUI();
+  const bool shown = state == 33 || (mIsPresent && state == 66);
+  auto request = [&](const KxDTI* type, const KxString& path) -> cResource* {
+    return path.c_str() && *path.c_str() ? resources->requestResource(type, path.c_str(), sResource::REQUEST_NOW)
+                                         : nullptr;
+  };
+  rModel* model = kxCast<rModel>(request(&rModel::DTI, record->model));
+  rMotionList* motions = kxCast<rMotionList>(request(&rMotionList::DTI, record->motion));
+  for (cUnitRef<uModelExt>* ref : {&mpEvidenceModel, &mpEvidenceModelSub}) {
+    if (uModelExt* old = ref->get()) old->kill();
+    *ref = nullptr;
+  }
+  mpEvidenceModel = makeEvidenceModel(*record, model, motions, false);
+  if (shown) {
+    mpEvidenceModelSub = makeEvidenceModel(*record, model, motions, true);
+    if (uModelExt* mirror = mpEvidenceModelSub.get()) {
+      mirror->mScale = KxVector3(MIRROR_SCALE, MIRROR_SCALE, MIRROR_SCALE);
+      mirror->setDraw(false);
+    }
+  }
+  const KxQuaternion rotation = quatSlerp(mZoomStartRot, mZoomEndRot, std::clamp(mZoomT, 0.0f, 1.0f));
+  for (uModelExt* m : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+    if (m) m->mQuat = rotation;
+  if (cResource* collision = request(&rCollision::DTI, record->collision)) {
+    if (mpEvidenceCollision) mpEvidenceCollision->release();
+    mpEvidenceCollision = collision;
+  }
+  setCollision(mpEvidenceCollision ? &mpEvidenceCollision : nullptr);
+  if (uScrollCollisionSbc* unit = mpCollision.get(); unit && mpEvidenceModel.get()) unit->setOwner(mpEvidenceModel.get());
+  if (!mEvidenceCamera.get()) mEvidenceCamera = makeEvidenceCamera(*record, 0);
+  if (!mEvidenceSubCamera.get()) mEvidenceSubCamera = makeEvidenceCamera(*record, 1);
+  uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get();
+  if (bg) bg->show(0);
+  if (sAppCamera* cameras = sAppCamera::get(); cameras && mEvidenceCamera.get()) cameras->setCamera(mEvidenceCamera.get());
+  if (shown) {
+    if (bg) bg->show(1);
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
+  }
+  for (u32 i = 0; i < HIT_NUM; ++i)
+    if (mHit[i].mState > 0) setHitState(s32(i), mHit[i].mState);
+  if (mZoomT > 0.0f) applyZoom(rotation);
+  if (mMotionFrame >= 0.0f && motions)
+    for (uModelExt* m : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+      if (m) m->setMainMotion(mMotionNo, 0, 0.0f, mMotionFrame, mMotionPlaying == 1 ? 1.0f : 0.0f);
+  mPanLimit[0] = record->moveX;
+  mPanLimit[1] = record->moveY;
+  if (model) model->release();
+  if (motions) motions->release();
+}
+
 void uInvestigationGUI::storeHits(cSaveBlock& out) const {
   for (u32 i = 0; i < HIT_NUM; ++i) {
     const cHit& p = mHit[i];
@@ -2043,8 +2128,8 @@ void uInvestigationGUI::storeHits(cSaveBlock& out) const {
   }
 }
 
-void uInvestigationGUI::restoreHits(const cSaveBlockView& in) {
-  for (u32 i = 0; i < HIT_NUM; ++i) {
+void uInvestigationGUI::restoreHits(const cSaveBlockView& in, u32 first) {
+  for (u32 i = first; i < HIT_NUM; ++i) {
     cHit& p = mHit[i];
     const u32 at = OFS_HIT + i * HIT_SIZE;
     p.mNo = in.getU8(at);
@@ -2135,17 +2220,23 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
       restoreExamineGUIs();
       break;
     }
-    case MODE_EVIDENCE:
+    case MODE_EVIDENCE: {
       // The number is checked against the evidence table where it is used.
       mEvidenceNo = in.getU8(OFS_EVIDENCE);
       mEvidenceKeep = in.getU8(OFS_EVIDENCE_KEEP);
+      if (const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord()) addEvidenceArchive(*record);
       getCursor();
       mContinue = in.getU8(OFS_CONTINUE);
       mIsPresent = in.getU8(OFS_PRESENT);
       mIsZoomReset = in.getU8(OFS_ZOOM_RESET);
       restoreEvidence(in);
-      restoreHits(in);
+      // Entry 0 comes back only in the one script whose check uses it.
+      const sScenario* scenario = sScenario::get();
+      const char* script = scenario ? scenario->getCurrentScriptName() : nullptr;
+      restoreHits(in, script && std::strcmp(script, "sce04_c004_0030") == 0 ? 0 : 1);
+      restoreEvidenceScene();
       break;
+    }
     default:
       return true;
   }

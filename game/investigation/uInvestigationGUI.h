@@ -249,7 +249,7 @@ class uInvestigationGUI : public uAppUnit {
   bool isCursorShown() const;
   bool isEvidenceCursorShown() const;
   // A drag of the cursor; in the examination it also turns the view by the
-  // look-around style. Not yet: the evidence modes.
+  // look-around style, in the evidence modes it drags the evidence cursor.
   void moveCursor(f32 dx, f32 dy);
   void moveCursorBy(f32 x, f32 y);
   void resetHideTimer();
@@ -535,6 +535,7 @@ class uInvestigationGUI : public uAppUnit {
   void turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 lx, f32 ly);
   void stateRestore();
   void replaceCursors();
+  void moveEvidenceCursor(f32 dx, f32 dy);
   void saveCursor();
   // The point-out's regions: the localised path, when asked, in place of the held file.
   void loadHit2D(const char* path, bool localise);
@@ -545,7 +546,8 @@ class uInvestigationGUI : public uAppUnit {
   void clearRegionFlags() const;
   void decideRegion() const;
   void storeHits(cSaveBlock& out) const;
-  void restoreHits(const cSaveBlockView& in);
+  // Entries from `first` on.
+  void restoreHits(const cSaveBlockView& in, u32 first = 0);
   void syncViewIndex();
   void restoreExamineGUIs();
 
@@ -566,6 +568,7 @@ class uInvestigationGUI : public uAppUnit {
                                bool mirror);
   uFreeCamera* makeEvidenceCamera(const APP_PARAM_INV_EVI::PARAM& record, u32 which);
   void tearDownEvidenceScene();
+  void restoreEvidenceScene();
   void restoreEvidence(const cSaveBlockView& in);
 
   cResource* const* mpCollisionRef = nullptr;

@@ -15,6 +15,8 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppResource.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/script/sScenario.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "tests/support/ScenarioHarness.h"
@@ -288,6 +290,66 @@ TEST_F(EvidenceCheckRoad, ADecideOnTheFaceGivesTheScriptItsHit) {
     g->setCursor(2.0f, 2.0f);
     g->endMode();
     EXPECT_EQ(g->mHitIndex, -1);
+  });
+}
+
+// The drag moves the evidence cursor of the small view; the first cursor
+// mirrors it at the view's scale.
+TEST_F(EvidenceCheckRoad, ADragMovesTheEvidenceCursorAndTheFirstMirrorsIt) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] {
+    Inv* g = inv();
+    g->showEvidenceCursors();
+    g->mpEvidenceCursor->setPositionX(150.0f);
+    g->mpEvidenceCursor->setPositionY(100.0f);
+    g->moveCursor(10.0f, 6.0f);
+    const f32 x = g->mpEvidenceCursor->getPositionX(), y = g->mpEvidenceCursor->getPositionY();
+    EXPECT_FLOAT_EQ(x, 160.0f);
+    EXPECT_FLOAT_EQ(y, 106.0f);
+    EXPECT_FLOAT_EQ(g->getCursorX(), (x - 160.0f) / Inv::MIRROR_SCALE + 200.0f);
+    EXPECT_FLOAT_EQ(g->getCursorY(), (y - 120.0f) / Inv::MIRROR_SCALE + 120.0f);
+    // Decided, the drag does nothing.
+    g->mIsDecided = 1;
+    g->moveCursor(10.0f, 6.0f);
+    EXPECT_FLOAT_EQ(g->mpEvidenceCursor->getPositionX(), 160.0f);
+    g->mIsDecided = 0;
+  });
+}
+
+// Saved halfway to target 1 and continued in a fresh game: the model comes
+// back at the zoom's rotation (the restore's spherical interpolation is
+// within a hair of the zoom's normalised one over this short arc) and the
+// camera at its position.
+TEST_F(EvidenceCheckRoad, ASaveMidZoomRestoresTheSameRotation) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  h.onGame([] { inv()->zoomToTarget(1); });
+  h.frames(10);
+  struct Pose {
+    KxQuaternion q;
+    KxVector3 camera;
+    f32 t;
+  };
+  const Pose saved = h.onGameValue([] {
+    EXPECT_TRUE(inv()->isSubRoutineExecute()) << "mid-zoom";
+    return Pose{inv()->mpEvidenceModel->mQuat, inv()->mEvidenceCamera->mCameraPos, inv()->mZoomT};
+  });
+  ASSERT_GT(saved.t, 0.2f);
+  ASSERT_LT(saved.t, 0.8f);
+  h.onGame([] { sScenario::get()->save(sAppSaveData::get()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE); });
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  h.frames(2);
+  h.onGame([&] {
+    const Inv* g = inv();
+    EXPECT_EQ(g->mMode, Inv::MODE_EVIDENCE);
+    EXPECT_EQ(g->getEvidenceNo(), kClock);
+    EXPECT_FLOAT_EQ(g->mZoomT, saved.t);
+    ASSERT_NE(g->mpEvidenceModel.get(), nullptr);
+    const KxQuaternion q = g->mpEvidenceModel->mQuat;
+    for (f32 a : {q.x - saved.q.x, q.y - saved.q.y, q.z - saved.q.z, q.w - saved.q.w}) EXPECT_NEAR(a, 0.0f, 1e-3f);
+    ASSERT_NE(g->mEvidenceCamera.get(), nullptr);
+    EXPECT_NEAR(g->mEvidenceCamera->mCameraPos.x, saved.camera.x, 1e-4f);
+    EXPECT_NEAR(g->mEvidenceCamera->mCameraPos.z, saved.camera.z, 1e-4f);
+    EXPECT_EQ(archiveHeld(), 1u);
   });
 }
 

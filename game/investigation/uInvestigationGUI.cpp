@@ -154,6 +154,12 @@ void uInvestigationGUI::setup() {
 }
 
 void uInvestigationGUI::setCollision(cResource* const* collision) {
+  // While the evidence's collision is listed the layout's waits for the tear-down.
+  if (mpCollisionRef == &mpEvidenceCollision && collision != &mpEvidenceCollision) {
+    mpLayoutCollisionRef = collision;
+    return;
+  }
+  if (collision == &mpEvidenceCollision && mpCollisionRef != &mpEvidenceCollision) mpLayoutCollisionRef = mpCollisionRef;
   mpCollisionRef = collision;
   uScrollCollisionSbc* unit = mpCollision.get();
   if (!unit) return;
@@ -937,9 +943,8 @@ void uInvestigationGUI::stateStart() {
   if (mContinue && mMode != MODE_FINGERPRINT) mIsStartPending = 1;
 }
 
-// Waits for the scene's layout (and in the examination for its load). Not
-// yet: the evidence scene's mirror model and zoom; the examination's angles
-// are those the save kept.
+// Waits for the scene's layout (and in the examination for its load); the
+// examination's angles are those the save kept.
 void uInvestigationGUI::stateRestore() {
   const uAppLayout* layout = sceneLayout();
   if (!layout) return;
@@ -1059,7 +1064,7 @@ void uInvestigationGUI::kill() {
   end(mEvidenceSubCamera);
   end(mpEvidenceModel);
   end(mpEvidenceModelSub);
-  mpCollisionRef = nullptr;
+  mpCollisionRef = mpLayoutCollisionRef = nullptr;
   if (mpEvidenceCollision) mpEvidenceCollision->release();
   mpEvidenceCollision = nullptr;
   releaseCheckGUI();
@@ -1539,7 +1544,7 @@ void uInvestigationGUI::buildEvidenceScene() {
     if (mpEvidenceCollision) mpEvidenceCollision->release();
     mpEvidenceCollision = collision;
   }
-  setCollision(mpEvidenceCollision ? &mpEvidenceCollision : nullptr);
+  setCollision(&mpEvidenceCollision);
   if (mMode == MODE_EVIDENCE)
     for (u32 i = 1; i < HIT_NUM; ++i)
       if (mHit[i].mState > 0) setHitState(s32(i), mHit[i].mState);
@@ -1582,9 +1587,14 @@ void uInvestigationGUI::tearDownEvidenceScene() {
   if (sAppUnit* units = sAppUnit::get())
     mpCollision = kxCast<uScrollCollisionSbc>(
         units->createUnit(&uScrollCollisionSbc::DTI, sAppUnit::LINE_ETC, 1ull << sAppUnit::GROUP_COLLISION));
-  if (mpCollisionRef == &mpEvidenceCollision) mpCollisionRef = nullptr;
   if (mpEvidenceCollision) mpEvidenceCollision->release();
   mpEvidenceCollision = nullptr;
+  // The layout's collision, handed over before or during the mode, comes back.
+  if (mpCollisionRef == &mpEvidenceCollision) {
+    mpCollisionRef = nullptr;
+    setCollision(mpLayoutCollisionRef);
+  }
+  mpLayoutCollisionRef = nullptr;
   if (uAppMotionCamera* camera = getLayoutCamera(); camera)
     if (sAppCamera* cameras = sAppCamera::get()) cameras->setCamera(camera);
   mIsDecided = 0;
@@ -1634,8 +1644,7 @@ void uInvestigationGUI::endEvidenceExamine() {
   mIsSilent = 0;
 }
 
-// Not yet: the approach views and hit states of the examination and the
-// evidence scene.
+// Not yet: the approach views and hit states of the examination.
 void uInvestigationGUI::resumeMode() {
   ++mResumeCount;
   mSuspended = false;
@@ -1692,8 +1701,7 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
   mRoutine = ROUTINE_IDLE;
 }
 
-// Not yet: the decide of each mode beyond its flag; the fingerprint mode's
-// powder and prints.
+// The evidence modes decide on their own; the others set their flag.
 void uInvestigationGUI::endMode() {
   ++mEndCount;
   if (mMode == MODE_FINGERPRINT) {
@@ -2093,7 +2101,7 @@ void uInvestigationGUI::restoreEvidenceScene() {
     if (mpEvidenceCollision) mpEvidenceCollision->release();
     mpEvidenceCollision = collision;
   }
-  setCollision(mpEvidenceCollision ? &mpEvidenceCollision : nullptr);
+  setCollision(&mpEvidenceCollision);
   if (uScrollCollisionSbc* unit = mpCollision.get(); unit && mpEvidenceModel.get()) unit->setOwner(mpEvidenceModel.get());
   if (!mEvidenceCamera.get()) mEvidenceCamera = makeEvidenceCamera(*record, 0);
   if (!mEvidenceSubCamera.get()) mEvidenceSubCamera = makeEvidenceCamera(*record, 1);

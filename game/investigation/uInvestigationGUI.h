@@ -12,11 +12,11 @@
 // current one when it is the game's motion camera): its views are cuts of
 // that camera, and a ray from the camera through the cursor picks a part of
 // the collision mesh, whose id names an entry of the hit table.
-// Not yet: the evidence scene (model, cameras and their routines). What the
-// script reads is kept here: the modes and their flags, the evidence
-// motions and override,
-// the fingerprint values (the print states are the paint work's answers and
-// are set from outside until it lands) and the collation unit. The modes,
+// The evidence modes show one piece of evidence as a model (and a small
+// mirror of it) in cameras of their own, turned, panned and zoomed to the
+// targets of its table. Kept here as well: the fingerprint values (the
+// print states are the paint work's answers and are set from outside until
+// it lands) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
 // record's block, which is checked before a load indexes anything with it.
 #include <memory>
@@ -269,6 +269,11 @@ class uInvestigationGUI : public uAppUnit {
   // script's cursor type and kind are the caption the resume shows.
   void startPointOut(bool shout, s32 row, s32 captionNo);
   void startDemoPointOut(s32 row, bool option, s32 captionNo);
+  // The evidence camera (0) or the second one (1), in mode 16 only.
+  uFreeCamera* getEvidenceCamera(u32 which) const {
+    if (mMode != MODE_FINGERPRINT) return nullptr;
+    return which == 1 ? mEvidenceSubCamera.get() : mEvidenceCamera.get();
+  }
   // Evidence check (mode 8) from none or the examination; from any other
   // mode the rest of the start runs in the mode it finds. A number the
   // evidence table lacks starts nothing.
@@ -572,6 +577,8 @@ class uInvestigationGUI : public uAppUnit {
   void restoreEvidence(const cSaveBlockView& in);
 
   cResource* const* mpCollisionRef = nullptr;
+  // The layout's collision reference while the evidence's is listed.
+  cResource* const* mpLayoutCollisionRef = nullptr;
   cUnitRef<uInvestigationCheckGUI> mpCheckGUI;
 
  public:

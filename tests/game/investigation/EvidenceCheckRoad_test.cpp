@@ -166,11 +166,16 @@ TEST_F(EvidenceCheckRoad, OnlyARowOfTheTableStartsAndTheArchiveIsAddedOnce) {
   });
   ASSERT_EQ(prints.size(), 2u);
   EXPECT_EQ(prints[0], "uInvestigationGUI::startEvidenceCheck() evidence 9 is not in the table\n");
+  // The layout's collision, as the scene hands it over.
+  static cResource* layoutCollision = nullptr;
+  h.onGame([] { inv()->setCollision(&layoutCollision); });
   ASSERT_NO_FATAL_FAILURE(open());
   h.onGame([] {
+    EXPECT_NE(inv()->getCollisionResource(), nullptr) << "the evidence's own";
     inv()->startEvidenceCheck(kClock);
     EXPECT_EQ(archiveHeld(), 1u) << "a second start adds it no more";
     inv()->endEvidenceExamine();
+    EXPECT_EQ(inv()->getCollision(), &layoutCollision) << "the layout's comes back";
     EXPECT_EQ(archiveHeld(), 0u);
     EXPECT_EQ(inv()->mpEvidenceModel.get(), nullptr);
     EXPECT_EQ(inv()->mEvidenceCamera.get(), nullptr);

@@ -104,6 +104,13 @@ class sAppCamera : public sCamera {
   s32 mSafeAreaInset = 0;  // minus the bottom safe-area length in pixels
   // Band A then band B, four corners each in triangle-strip order.
   KxVector2 mBorderCorner[2][4] = {};
+  // The evidence modes copy their two cameras from these: lens, position, up
+  // and target; the position and target gain the evidence's offsets.
+  struct EvidenceCamera {
+    f32 nearPlane = 1.0f, aspect = 1.0f, fov = 40.0f;
+    KxVector3 pos{0.0f, 0.0f, -200.0f}, up{0.0f, 1.0f, 0.0f}, target{0.0f, 0.0f, 0.0f};
+  };
+  EvidenceCamera mEvidenceTemplate[2];
 
  private:
   void releaseCameraList();

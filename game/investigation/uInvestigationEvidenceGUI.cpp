@@ -172,8 +172,8 @@ void uInvestigationEvidenceGUI::setup() {
 }
 
 const APP_PARAM_INV_EVI::PARAM* uInvestigationEvidenceGUI::evidenceRow() const {
-  if (!mpController || mpController->mEvidenceRow < 0) return nullptr;
-  return mInvEvi.row(u32(mpController->mEvidenceRow));
+  if (!mpController || mpController->mEvidenceNo < 0) return nullptr;
+  return mInvEvi.row(u32(mpController->mEvidenceNo));
 }
 
 void uInvestigationEvidenceGUI::enterInput() {
@@ -718,6 +718,6 @@ void uInvestigationEvidenceGUI::saveState(cSaveBlock& out) const {
 void uInvestigationEvidenceGUI::restoreState(const cSaveBlockView& in) {
   mZoom = std::clamp(finiteOr0(in.getF32(SAVE_ZOOM)), -ZOOM_MAX, ZOOM_MAX);
   if (!mpController) return;
-  mpController->mPanOffset[0] = finiteOr0(in.getF32(SAVE_PAN));
-  mpController->mPanOffset[1] = finiteOr0(in.getF32(SAVE_PAN + 4));
+  mpController->mPanOffset.x = finiteOr0(in.getF32(SAVE_PAN));
+  mpController->mPanOffset.y = finiteOr0(in.getF32(SAVE_PAN + 4));
 }

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/rArchive.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "game/character/uAppLayout.h"
@@ -64,6 +68,53 @@ ScreenSize screenSize() {
           cameras && cameras->mScreenHeight > 0 ? cameras->mScreenHeight : 1};
 }
 
+// The sound kind each evidence loads and gives its model; -1 none.
+s32 evidenceSeKind(s32 no) {
+  switch (no) {
+    case 0: return 18;
+    case 3: return 19;
+    case 6: return 20;
+    case 7: return 22;
+    case 8: return 16;
+    case 9: case 11: return 21;
+    default: return -1;
+  }
+}
+// Evidence 3's kind is the fingerprint mode's extra load: the check loads
+// none for it.
+s32 evidenceCheckSeKind(s32 no) { return no == 3 ? -1 : evidenceSeKind(no); }
+constexpr u32 kSysFlagEvidence = 9;
+constexpr f32 kRadiansPerDegree = 0.0174532925f;
+
+KxQuaternion quatMul(const KxQuaternion& a, const KxQuaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+f32 quatDot(const KxQuaternion& a, const KxQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+KxQuaternion quatNormal(const KxQuaternion& q) {
+  const f32 n = std::sqrt(quatDot(q, q));
+  return n > 0.0f ? KxQuaternion(q.x / n, q.y / n, q.z / n, q.w / n) : KxQuaternion::IDENTITY;
+}
+// Along the shorter arc: the end negated when the two point apart.
+KxQuaternion quatNlerp(const KxQuaternion& a, KxQuaternion b, f32 t) {
+  if (quatDot(a, b) < 0.0f) b = KxQuaternion(-b.x, -b.y, -b.z, -b.w);
+  return quatNormal({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+}
+KxQuaternion quatSlerp(const KxQuaternion& a, KxQuaternion b, f32 t) {
+  f32 c = quatDot(a, b);
+  if (c < 0.0f) {
+    b = KxQuaternion(-b.x, -b.y, -b.z, -b.w);
+    c = -c;
+  }
+  f32 wa = 1.0f - t, wb = t;
+  if (c < 0.9999999f) {
+    const f32 angle = std::acos(c), sine = std::sin(angle);
+    wa = std::sin(wa * angle) / sine;
+    wb = std::sin(wb * angle) / sine;
+  }
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
 constexpr s32 kShoutPresent = 4;
 constexpr s32 kPresentSeKind[3] = {32, 33, 35};
 constexpr s32 kPresentSeNo = 3;
@@ -97,6 +148,12 @@ void uInvestigationGUI::setup() {
 }
 
 void uInvestigationGUI::setCollision(cResource* const* collision) {
+  // While the evidence's collision is listed the layout's waits for the tear-down.
+  if (mpCollisionRef == &mpEvidenceCollision && collision != &mpEvidenceCollision) {
+    mpLayoutCollisionRef = collision;
+    return;
+  }
+  if (collision == &mpEvidenceCollision && mpCollisionRef != &mpEvidenceCollision) mpLayoutCollisionRef = mpCollisionRef;
   mpCollisionRef = collision;
   uScrollCollisionSbc* unit = mpCollision.get();
   if (!unit) return;
@@ -134,8 +191,10 @@ void uInvestigationGUI::move() {
           if (!mIsDecided) endMode();
         }
       } else {
-        cursor->setPositionX(cursor->getPositionX() + dx * 0.5f);
-        cursor->setPositionY(cursor->getPositionY() + dy * 0.5f);
+        // The dusting pad jumps to its goal; the pointers glide half the way a frame.
+        const f32 share = mMode == MODE_FINGERPRINT && mIsPointerMode == 0 ? 1.0f : 0.5f;
+        cursor->setPositionX(cursor->getPositionX() + dx * share);
+        cursor->setPositionY(cursor->getPositionY() + dy * share);
       }
     } else {
       mIsCursorGliding = 0;
@@ -154,7 +213,7 @@ void uInvestigationGUI::move() {
     default:
       break;
   }
-  // Not yet: the powder count of the fingerprint mode's model.
+  if (mMode == MODE_FINGERPRINT) moveFingerprint();
   const bool panning = mPanTarget.x != 0.0f || mPanTarget.y != 0.0f || mPanTarget.z != 0.0f;
   if (panning && !mSubRoutine && !isBusy() && mRoutine == ROUTINE_IDLE) {
     startSubRoutine(SUB_PAN);
@@ -166,15 +225,123 @@ void uInvestigationGUI::move() {
   }
 }
 
-// True while the routine goes on. The evidence moves and motions run until
-// the script ends them, as the evidence scene is not here yet.
+// True while the routine goes on. The evidence moves run until the script
+// ends them.
 bool uInvestigationGUI::runSubRoutine() {
-  if (mSubRoutineKind != SUB_PAN) return true;
-  // Not yet: the evidence model to move; the offset takes the target whole.
-  mPanOffset[0] += mPanTarget.x;
-  mPanOffset[1] += mPanTarget.y;
+  const u32 frame = mSubFrame++;
+  switch (mSubRoutineKind) {
+    case SUB_PAN: {
+      const bool more = stepPan();
+      if (mMode == MODE_FINGERPRINT) placeScope();
+      ++mPanFrame;
+      return more;
+    }
+    case SUB_MOTION: {
+      // The motion starts at the model's next update: its end is read from then on.
+      uModelExt* model = mpEvidenceModel.get();
+      const uModel::Motion* m = model ? model->getMotion(0) : nullptr;
+      return m && (frame == 0 || !m->isEnd());
+    }
+    case SUB_ZOOM:
+      return stepZoom();
+    case SUB_ZOOM_LIFT: {
+      const bool more = stepZoom();
+      const uModelExt* model = mpEvidenceModel.get();
+      return more || (model && model->mTransY != 0.0f);
+    }
+    default:
+      // Raised without a kind: it runs until whoever raised it clears it.
+      return true;
+  }
+}
+
+bool uInvestigationGUI::stepZoom() {
+  mZoomT += mZoomSpeed * getDeltaTime();
+  bool more = true;
+  if (mZoomSpeed <= 0.0f && mZoomT <= 0.0f) mZoomT = 0.0f, more = false;
+  if (mZoomSpeed >= 0.0f && mZoomT >= 1.0f) mZoomT = 1.0f, more = false;
+  applyZoom(quatNlerp(mZoomStartRot, mZoomEndRot, mZoomT));
+  if (!more)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->syncZoom();
+  return more;
+}
+
+// Both cameras at the interpolated position, looking along z; the model at
+// the rotation given.
+void uInvestigationGUI::applyZoom(const KxQuaternion& rotation) {
+  // A save's position past the ends interpolates no further than them.
+  const KxVector3 at = mZoomStartPos + (mZoomEndPos - mZoomStartPos) * std::clamp(mZoomT, 0.0f, 1.0f);
+  for (uFreeCamera* camera : {mEvidenceCamera.get(), mEvidenceSubCamera.get()}) {
+    if (!camera) continue;
+    camera->mCameraPos = at;
+    camera->mTargetPos = KxVector3(at.x, at.y, 0.0f);
+  }
+  if (uModelExt* model = mpEvidenceModel.get()) model->mQuat = rotation;
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->mQuat = rotation;
+}
+
+void uInvestigationGUI::zoomToTarget(s32 target) {
+  // The number comes from the script: a row the table lacks zooms nowhere.
+  const APP_PARAM_INV_EVI_TGT::PARAM* record = target >= 0 ? mTargetTable.row(u32(target)) : nullptr;
+  if (!record) return;
+  mZoomT = 0.0f;
+  mZoomSpeed = record->getStep();
+  const uFreeCamera* camera = mEvidenceCamera.get();
+  const uModelExt* model = mpEvidenceModel.get();
+  mZoomStartPos = camera ? camera->mCameraPos : KxVector3(0.0f, 0.0f, 0.0f);
+  mZoomStartRot = model ? model->mQuat : KxQuaternion::IDENTITY;
+  mZoomEndPos = KxVector3(record->camX, record->camY, record->camZ) + mPanOffset;
+  mZoomEndRot = KxQuaternion(record->Qx, record->Qy, record->Qz, record->Qw);
+  mIsZoomReset = target == 0 || target == 2;
+  startSubRoutine(SUB_ZOOM);
+}
+
+void uInvestigationGUI::zoomBack(s32 target) {
+  const APP_PARAM_INV_EVI_TGT::PARAM* record = target >= 0 ? mTargetTable.row(u32(target)) : nullptr;
+  if (!record) return;
+  mZoomT = 1.0f;
+  mZoomSpeed = -record->getStep();
+  if (mIsZoomReset) {
+    // The camera stays at the target and the pan goes there.
+    mZoomEndPos.x = mPanOffset.x = record->camX;
+    mZoomEndPos.y = mPanOffset.y = record->camY;
+    panEvidence(0.0f, 0.0f);
+    mZoomSpeed = 1.0f;
+  }
+  startSubRoutine(SUB_ZOOM);
+}
+
+void uInvestigationGUI::zoomSpecial() {
+  if (mEvidenceNo != 9) return;
+  zoomToTarget(15);
+  for (uModelExt* model : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+    if (model) model->mTransYSpd = 0.5f;
+  startSubRoutine(SUB_ZOOM_LIFT);
+}
+
+// One step toward the pan target; false once it is there. A speed of 0 or
+// less (a fingerprint file's) would never arrive: it takes 1.
+bool uInvestigationGUI::stepPan() {
+  const f32 s = mPanSpeed > 0.0f ? mPanSpeed : 1.0f;
+  auto step = [&](f32& at, f32 target) {
+    if (std::fabs(at - target) > s) return at > target ? 1.0f : -1.0f;
+    at = target;
+    return 0.0f;
+  };
+  // The offset moves by the speed times the step, against it in mode 16.
+  const f32 sign = mMode == MODE_FINGERPRINT ? 1.0f : -1.0f;
+  const f32 sx = step(mPanOffset.x, mPanTarget.x) * sign, sy = step(mPanOffset.y, mPanTarget.y) * sign;
+  const f32 keep = mPanSpeed;
+  const KxVector3 before = mPanOffset;
+  mPanSpeed = s;
+  if (sy != 0.0f) panEvidence(sx, sy);
+  else if (sx != 0.0f) panEvidence(sx, 0.0f);
+  else panEvidence(0.0f, 0.0f);
+  mPanSpeed = keep;
+  // A target past the limits is never reached: the pan ends where it stops.
+  const bool moved = mPanOffset.x != before.x || mPanOffset.y != before.y;
+  if ((sx != 0.0f || sy != 0.0f) && moved) return true;
   mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
-  ++mPanFrame;
   return false;
 }
 
@@ -183,14 +350,19 @@ uInvestigationPointGUI* uInvestigationGUI::glidingCursor() const {
 }
 
 void uInvestigationGUI::glideCursorTo(f32 x, f32 y, bool glide) {
+  if (mMode != MODE_FINGERPRINT && (mMode != MODE_EVIDENCE || mIsDecided)) return;
   mCursorGoal[0] = x;
   mCursorGoal[1] = y;
-  mIsCursorGliding = glide;
-  if (glide) return;
-  if (uInvestigationPointGUI* cursor = glidingCursor()) {
-    cursor->setPositionX(x);
-    cursor->setPositionY(y);
+  if (glide) {
+    mIsCursorGliding = 1;
+  } else if (uInvestigationPointGUI* cursor = glidingCursor()) {
+    const uInvestigationPointGUI* from = mpCursor.get();
+    const f32 fx = from ? from->getPositionX() : 0.0f, fy = from ? from->getPositionY() : 0.0f;
+    cursor->setPositionX(cursor->getPositionX() + x - fx);
+    cursor->setPositionY(cursor->getPositionY() + y - fy);
   }
+  resetHideTimer();
+  updateCursorLook();
 }
 
 // ---- the evidence GUI's operations ----
@@ -201,28 +373,58 @@ bool uInvestigationGUI::isEvidenceGUIClosed() const {
 }
 
 void uInvestigationGUI::rotateEvidence(f32 x, f32 y) {
-  ++mRotateCount;
-  mEvidenceTurn[0] += x;
-  mEvidenceTurn[1] += y;
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model) return;
+  const KxQuaternion rx(std::sin(x * 0.5f), 0.0f, 0.0f, std::cos(x * 0.5f));
+  const KxQuaternion ry(0.0f, std::sin(y * 0.5f), 0.0f, std::cos(y * 0.5f));
+  model->mQuat = quatMul(quatMul(rx, ry), model->mQuat);
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->mQuat = model->mQuat;
+  updateCursorLook();
 }
 
 void uInvestigationGUI::panEvidence(f32 x, f32 y) {
-  ++mPanCount;
-  mLastPan[0] = x;
-  mLastPan[1] = y;
-  // The room grows with the zoom, as the GUI's indicators show it.
-  f32 ratio[2] = {1.0f, 1.0f};
-  if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->getZoomRatio(ratio);
-  for (u32 i = 0; i < 2; ++i) {
-    const f32 limit = std::fabs(mPanLimit[i] * ratio[0]);
-    mPanOffset[i] = std::clamp(mPanOffset[i] + (i == 0 ? x : y), -limit, limit);
+  const f32 s = mMode == MODE_FINGERPRINT ? -mPanSpeed : mPanSpeed;
+  mPanOffset.x = std::clamp(mPanOffset.x + s * x, -std::fabs(mPanLimit[0]), std::fabs(mPanLimit[0]));
+  mPanOffset.y = std::clamp(mPanOffset.y + s * y, -std::fabs(mPanLimit[1]), std::fabs(mPanLimit[1]));
+  if (mMode == MODE_FINGERPRINT) {
+    if (uFreeCamera* camera = mEvidenceCamera.get()) {
+      camera->mCameraPos.x = camera->mTargetPos.x = mPanOffset.x;
+      camera->mCameraPos.y = camera->mTargetPos.y = mPanOffset.y;
+    }
+    return;
+  }
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model) return;
+  // The room grows with the zoom: none while the GUI is not zoomed in.
+  f32 ratio[2] = {0.0f, 0.0f};
+  const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  if (evidence && mEvidenceTable.isLoaded()) evidence->getZoomRatio(ratio);
+  const f32 lx = std::fabs(mPanLimit[0] * ratio[0]), ly = std::fabs(mPanLimit[1] * ratio[0]);
+  mPanOffset.x = std::clamp(mPanOffset.x, -lx, lx);
+  mPanOffset.y = std::clamp(mPanOffset.y, -ly, ly);
+  model->mPos.x = mPanOffset.x;
+  model->mPos.y = mPanOffset.y;
+  if (uModelExt* mirror = mpEvidenceModelSub.get()) {
+    mirror->mPos.x = mirror->mScale.x * mPanOffset.x;
+    mirror->mPos.y = mirror->mScale.y * mPanOffset.y;
   }
 }
 
 void uInvestigationGUI::resetEvidencePose() {
-  ++mResetPoseCount;
-  mEvidenceTurn[0] = mEvidenceTurn[1] = 0.0f;
-  mPanOffset[0] = mPanOffset[1] = 0.0f;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
+  if (const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord()) {
+    for (uModelExt* model : {mpEvidenceModel.get(), mpEvidenceModelSub.get()}) {
+      if (!model) continue;
+      model->setAngle(record->startX * kRadiansPerDegree, record->startY * kRadiansPerDegree,
+                      record->startZ * kRadiansPerDegree);
+      model->mPos.x = record->centerOffsetX;
+      model->mPos.y = 0.0f;
+    }
+  }
+  mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
+  panEvidence(0.0f, 0.0f);
+  if (mMode != MODE_FINGERPRINT)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
 }
 
 // ---- cursors ----
@@ -279,6 +481,10 @@ bool uInvestigationGUI::isEvidenceCursorShown() const {
 
 void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
   uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
+    moveEvidenceCursor(dx, dy);
+    return;
+  }
   if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || cursor->isBusy() || !cursor->isShown()) return;
   if (mMode != MODE_EXAMINE && mMode != MODE_POINT_OUT && mMode != MODE_POINT_OUT_PICTURE) return;
   const s32 style = sAppFlag::isSystemFlag(SYS_FLAG_VIEW_TURN) ? 0 : mCursorMoveType;
@@ -288,6 +494,28 @@ void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
     if (uAppMotionCamera* camera = getLayoutCamera()) turnView(camera, dx, dy, lx, ly);
   updateCursorLook();
   resetHideTimer();
+}
+
+// The evidence cursor moves within its area; a drag it cannot follow pans
+// the evidence. In mode 8 the first cursor mirrors it from the small view.
+void uInvestigationGUI::moveEvidenceCursor(f32 dx, f32 dy) {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  uInvestigationPointGUI* evidence = mpEvidenceCursor.get();
+  if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || !cursor->isShown() || !evidence) return;
+  mIsOnHit = mHitIndex >= 0;
+  const f32 x0 = evidence->getPositionX(), y0 = evidence->getPositionY();
+  evidence->moveBy(dx, dy);
+  if (!mContinue) {
+    f32 px = 0.0f, py = 0.0f;
+    if (evidence->getPositionX() == x0 && std::fabs(dx) > 1.0f) px = dx > 0.0f ? -1.0f : 1.0f;
+    if (evidence->getPositionY() == y0 && std::fabs(dy) > 1.0f) py = dy > 0.0f ? 1.0f : -1.0f;
+    if (px != 0.0f || py != 0.0f) panEvidence(px, py);
+  }
+  if (mMode == MODE_EVIDENCE) {
+    cursor->setPositionX((evidence->getPositionX() - 160.0f) / MIRROR_SCALE + 200.0f);
+    cursor->setPositionY((evidence->getPositionY() - 120.0f) / MIRROR_SCALE + 120.0f);
+  }
+  updateCursorLook();
 }
 
 namespace {
@@ -703,9 +931,8 @@ void uInvestigationGUI::stateStart() {
   if (mContinue && mMode != MODE_FINGERPRINT) mIsStartPending = 1;
 }
 
-// Waits for the scene's layout (and in the examination for its load). Not
-// yet: the evidence scene's mirror model and zoom; the examination's angles
-// are those the save kept.
+// Waits for the scene's layout (and in the examination for its load); the
+// examination's angles are those the save kept.
 void uInvestigationGUI::stateRestore() {
   const uAppLayout* layout = sceneLayout();
   if (!layout) return;
@@ -825,7 +1052,12 @@ void uInvestigationGUI::kill() {
   end(mpEvidenceCursor);
   end(mpCollision);
   end(mEvidenceCamera);
-  mpCollisionRef = nullptr;
+  end(mEvidenceSubCamera);
+  end(mpEvidenceModel);
+  end(mpEvidenceModelSub);
+  mpCollisionRef = mpLayoutCollisionRef = nullptr;
+  if (mpEvidenceCollision) mpEvidenceCollision->release();
+  mpEvidenceCollision = nullptr;
   releaseCheckGUI();
   uAppUnit::kill();
 }
@@ -1152,13 +1384,248 @@ void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 captionNo) {
   clearAnswerFlag();
 }
 
-void uInvestigationGUI::startEvidenceCheck(s32 row) {
+const APP_PARAM_INV_EVI::PARAM* uInvestigationGUI::evidenceRecord() const {
+  return mEvidenceNo >= 0 ? mEvidenceTable.row(u32(mEvidenceNo)) : nullptr;
+}
+
+void uInvestigationGUI::startEvidenceCheck(s32 no) {
+  // The number comes from the script or a save: a row the table lacks starts nothing.
+  const APP_PARAM_INV_EVI::PARAM* record = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr;
+  if (!record) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::startEvidenceCheck() evidence %d is not in the table\n", no);
+    return;
+  }
   if (mMode == MODE_NONE || mMode == MODE_EXAMINE) mMode = MODE_EVIDENCE;
   mIsStartPending = 1;
   mIsDecided = 0;
-  mEvidenceRow = row;
+  mEvidenceNo = no;
+  mContinue = 0;
   mScriptStart = 1;
   mPending = 0;
+  if (mMode == MODE_EVIDENCE) {
+    mEvidenceMotionNo = 0;
+    mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
+    mCustomAngle = KxVector3(0.0f, 0.0f, 0.0f);
+    mCustomCamZ = 0.0f;
+    mHasCustomAngle = 0;
+  }
+  for (cHit& p : mHit) p.clear();
+  mZoomStartPos = mZoomEndPos = KxVector3(0.0f, 0.0f, 0.0f);
+  mZoomStartRot = mZoomEndRot = KxQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
+  mZoomT = 0.0f;
+  addEvidenceArchive(*record);
+  if (mMode == MODE_EVIDENCE)
+    if (const s32 kind = evidenceCheckSeKind(no); kind >= 0)
+      if (sAppSound* sound = sAppSound::get()) sound->loadSe(kind);
+}
+
+void uInvestigationGUI::setEvidenceAngle(f32 x, f32 y, f32 z, f32 camZ) {
+  mCustomAngle = KxVector3(x, y, z);
+  mCustomCamZ = camZ;
+  mHasCustomAngle = 1;
+}
+
+// A start that keeps its mode would add the archive again; one entry is
+// enough, and the tear-down removes only one.
+bool uInvestigationGUI::addArchiveOnce(u32 list, const char* path) {
+  sAppResource* resources = sAppResource::get();
+  if (!resources || !path || !*path) return false;
+  char local[sAppResource::LOCAL_PATH_SIZE];
+  if (!sAppResource::localizePath(local, path)) return false;
+  const u64 key = sResource::makeKey(&rArchive::DTI, local);
+  for (u32 i = 0; i < resources->getArchiveCount(list); ++i)
+    if (const rArchive* a = resources->getArchive(list, i); a && a->getID() == key) return true;
+  return resources->addArchive(list, path, false);
+}
+
+// The story flag that shows a dusting's answer and keeps a continued
+// dusting's GUIs hidden.
+bool uInvestigationGUI::isAnswerShown() {
+  const sAppFlag* flags = sAppFlag::get();
+  return flags && flags->isFlag(uInvestigationMainGUI::SCE05_FLAG_TYPE, uInvestigationMainGUI::SCE05_FLAG_HOLD);
+}
+
+void uInvestigationGUI::addEvidenceArchive(const APP_PARAM_INV_EVI::PARAM& record) {
+  addArchiveOnce(sAppResource::LIST_BG, record.archive.c_str());
+}
+
+uModelExt* uInvestigationGUI::makeEvidenceModel(const APP_PARAM_INV_EVI::PARAM& record, rModel* model,
+                                                 rMotionList* motions, bool mirror) {
+  sAppUnit* units = sAppUnit::get();
+  if (!units || !model) return nullptr;
+  auto* unit = new uModelExt;
+  if (!units->addUnit(unit, sAppUnit::LINE_GUI_01, 1ull << sAppUnit::GROUP_EXCEPT_MOVIE)) {
+    delete unit;
+    return nullptr;
+  }
+  unit->setModel(model);
+  if (motions) unit->setMotionList(motions, 0);
+  unit->setDrawView(1);
+  unit->setDrawMode(1);
+  unit->setOrder(uCoord::ORDER_XZY);
+  unit->mUseExt = !mirror && mMode == MODE_FINGERPRINT;
+  if (mMode != MODE_FINGERPRINT || mirror) unit->createMaskMap();
+  unit->mAnsDisable = !mirror;
+  const KxVector3 angle = mHasCustomAngle ? mCustomAngle
+                                          : KxVector3(record.startX, record.startY, record.startZ);
+  unit->setAngle(angle.x * kRadiansPerDegree, angle.y * kRadiansPerDegree, angle.z * kRadiansPerDegree);
+  unit->mPos.x = record.centerOffsetX;
+  const s32 no = mEvidenceNo;
+  if (!mirror) {
+    if (no == 1 || no == 3) unit->setPartsDisp(false, 1);
+    if (no == 10 || no == 11) {
+      unit->setPartsDispAll(0);
+      unit->setPartsDisp(true, 11);
+    }
+    unit->mSeType = evidenceSeKind(no);
+  }
+  if (no == 11) unit->mMaskOnly = true;
+  if (no == 9) unit->mJointSP = 0;
+  return unit;
+}
+
+uFreeCamera* uInvestigationGUI::makeEvidenceCamera(const APP_PARAM_INV_EVI::PARAM& record, u32 which) {
+  sAppUnit* units = sAppUnit::get();
+  const sAppCamera* cameras = sAppCamera::get();
+  if (!units || !cameras) return nullptr;
+  auto* camera = new uFreeCamera;
+  if (!units->addUnit(camera, sAppUnit::LINE_CAMERA, sAppUnit::MASK_PAUSE)) {
+    delete camera;
+    return nullptr;
+  }
+  const sAppCamera::EvidenceCamera& from = cameras->mEvidenceTemplate[which];
+  const f32 dy = which == 1 && mMode != MODE_FINGERPRINT ? record.startCamY * MIRROR_SCALE : record.startCamY;
+  camera->mNearPlane = from.nearPlane;
+  camera->mAspect = from.aspect;
+  camera->mFov = from.fov;
+  camera->mCameraPos = from.pos + KxVector3(record.startCamX, dy, 0.0f);
+  camera->mCameraPos.z = mHasCustomAngle ? mCustomCamZ : record.startCamZ;
+  camera->mCameraUp = from.up;
+  camera->mTargetPos = from.target + KxVector3(record.startCamX, dy, 0.0f);
+  return camera;
+}
+
+// The mode 8 and 16 branch of the resume: what the mode shows the evidence with.
+void uInvestigationGUI::buildEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sResource* resources = sResource::get();
+  if (!record || !resources) return;
+  auto request = [&](const KxDTI* type, const KxString& path) -> cResource* {
+    return path.c_str() && *path.c_str() ? resources->requestResource(type, path.c_str(), sResource::REQUEST_NOW)
+                                         : nullptr;
+  };
+  rModel* model = kxCast<rModel>(request(&rModel::DTI, record->model));
+  rMotionList* motions = kxCast<rMotionList>(request(&rMotionList::DTI, record->motion));
+  bool modelMade = false;
+  uModelExt* main = mpEvidenceModel.get();
+  if (!main || !main->isAlive()) {
+    main = makeEvidenceModel(*record, model, motions, false);
+    mpEvidenceModel = main;
+    modelMade = main != nullptr;
+    if (main && motions) main->setMainMotion(u32(std::max(mEvidenceMotionNo, 0)), 0, 0.0f, 0.0f, 1.0f);
+  }
+  if (main && mMode == MODE_EVIDENCE && !mContinue) {
+    uModelExt* mirror = mpEvidenceModelSub.get();
+    if (!mirror || !mirror->isAlive()) {
+      mirror = makeEvidenceModel(*record, model, motions, true);
+      mpEvidenceModelSub = mirror;
+      if (mirror) {
+        mirror->mScale = KxVector3(MIRROR_SCALE, MIRROR_SCALE, MIRROR_SCALE);
+        mirror->setDraw(false);
+        if (const uModel::Motion* m = main->getMotion(0); m && motions)
+          mirror->setMainMotion(m->getMotionNo(), 0, 0.0f, m->getFrame(), m->mSpeed);
+        for (u32 i = 0; i < 32; ++i) mirror->setPartsDisp(main->isPartsDisp(i), i);
+      }
+    }
+  }
+  if (uModelExt* mirror = mpEvidenceModelSub.get(); mirror && main) mirror->mQuat = main->mQuat;
+  // The collision follows the model it is bound to.
+  if (cResource* collision = request(&rCollision::DTI, record->collision)) {
+    if (mpEvidenceCollision) mpEvidenceCollision->release();
+    mpEvidenceCollision = collision;
+  }
+  setCollision(&mpEvidenceCollision);
+  if (mMode == MODE_EVIDENCE)
+    for (u32 i = 1; i < HIT_NUM; ++i)
+      if (mHit[i].mState > 0) setHitState(s32(i), mHit[i].mState);
+  if (uScrollCollisionSbc* unit = mpCollision.get(); unit && main) unit->setOwner(main);
+  if (!mEvidenceCamera.get()) mEvidenceCamera = makeEvidenceCamera(*record, 0);
+  if (!mEvidenceSubCamera.get()) mEvidenceSubCamera = makeEvidenceCamera(*record, 1);
+  if (sAppCamera* cameras = sAppCamera::get(); cameras && mEvidenceCamera.get()) cameras->setCamera(mEvidenceCamera.get());
+  mPanLimit[0] = record->moveX;
+  mPanLimit[1] = record->moveY;
+  uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get();
+  if (bg) bg->show(0);
+  if (sAppFlag* flags = sAppFlag::get()) flags->onFlag(0, kSysFlagEvidence);
+  const bool keepHidden = mContinue && (mMode == MODE_EVIDENCE || isAnswerShown());
+  if (!keepHidden) {
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
+    if (bg) bg->show(1);
+  }
+  if (mMode == MODE_FINGERPRINT) setupFingerprintScene(modelMade);
+  if (model) model->release();
+  if (motions) motions->release();
+}
+
+void uInvestigationGUI::tearDownEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sAppSound* sound = sAppSound::get();
+  if (mMode == MODE_EVIDENCE)
+    if (const s32 kind = evidenceCheckSeKind(mEvidenceNo); kind >= 0 && sound) sound->releaseSe(kind);
+  if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, kSysFlagEvidence);
+  if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) {
+    bg->hide(0);
+    bg->hide(1);
+  }
+  for (cUnitRef<uModelExt>* ref : {&mpEvidenceModel, &mpEvidenceModelSub}) {
+    if (uModelExt* model = ref->get()) model->kill();
+    *ref = nullptr;
+  }
+  // The collision unit was bound to the model: a fresh one for the modes after.
+  if (uScrollCollisionSbc* unit = mpCollision.get()) unit->kill();
+  mpCollision = nullptr;
+  if (sAppUnit* units = sAppUnit::get())
+    mpCollision = kxCast<uScrollCollisionSbc>(
+        units->createUnit(&uScrollCollisionSbc::DTI, sAppUnit::LINE_ETC, 1ull << sAppUnit::GROUP_COLLISION));
+  if (mpEvidenceCollision) mpEvidenceCollision->release();
+  mpEvidenceCollision = nullptr;
+  // The layout's collision, handed over before or during the mode, comes back.
+  if (mpCollisionRef == &mpEvidenceCollision) {
+    mpCollisionRef = nullptr;
+    setCollision(mpLayoutCollisionRef);
+  }
+  mpLayoutCollisionRef = nullptr;
+  if (uAppMotionCamera* camera = getLayoutCamera(); camera)
+    if (sAppCamera* cameras = sAppCamera::get()) cameras->setCamera(camera);
+  mIsDecided = 0;
+  for (cUnitRef<uFreeCamera>* ref : {&mEvidenceCamera, &mEvidenceSubCamera}) {
+    if (uFreeCamera* camera = ref->get()) camera->kill();
+    *ref = nullptr;
+  }
+  if (sAppResource* resources = sAppResource::get(); resources && record && record->archive.c_str() &&
+                                                     *record->archive.c_str())
+    resources->removeArchive(record->archive.c_str());
+  if (mMode == MODE_FINGERPRINT) tearDownFingerprintScene();
+  if (mMode == MODE_EVIDENCE)
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->resetZoom();
+}
+
+void uInvestigationGUI::showEvidenceCursors() {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  uInvestigationPointGUI* evidence = mpEvidenceCursor.get();
+  if (!mKeepCursors && cursor) cursor->setShown(true);
+  if (evidence) {
+    const f32 scale = mMode == MODE_FINGERPRINT ? 1.0f : MIRROR_SCALE;
+    evidence->mScale = KxVector3(scale, scale, 1.0f);
+    evidence->setDrawView(4);
+    if (!mKeepCursors) {
+      evidence->setShown(true);
+      evidence->setDraw(true);
+    }
+  }
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->show();
+  if (evidence && mMode == MODE_EVIDENCE) evidence->setDraw(false);
 }
 
 void uInvestigationGUI::saveCursor() {
@@ -1171,14 +1638,14 @@ void uInvestigationGUI::endEvidenceExamine() {
   if (uEventcutGUI* cut = mpEventcutGUI.get(); cut && mMode == MODE_POINT_OUT) cut->closeCut(0);
   releaseHit2D();
   mPointOutNo = 0;
-  mEvidenceRow = -1;
+  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) tearDownEvidenceScene();
+  mEvidenceNo = -1;
   if (mMode == MODE_POINT_OUT && mModePrev == MODE_EXAMINE) setCursor(mSavedCursorPos[0], mSavedCursorPos[1]);
   mMode = mModePrev;
   mIsSilent = 0;
 }
 
-// Not yet: the approach views and hit states of the examination and the
-// evidence scene.
+// Not yet: the approach views and hit states of the examination.
 void uInvestigationGUI::resumeMode() {
   ++mResumeCount;
   mSuspended = false;
@@ -1203,8 +1670,7 @@ void uInvestigationGUI::resumeMode() {
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
     clearRegionFlags();
   } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
-    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
-    if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->show(1);
+    buildEvidenceScene();
   }
   mRoutine = ROUTINE_START;
 }
@@ -1226,17 +1692,30 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
     if (main) main->hide();
     if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->close();
     if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->hide(1);
-    // Not yet: the keep-cursors flag and the mirror model.
-    closeCursors();
-    if (mMode == MODE_EVIDENCE) mIsDecided = 0;
+    if (!mKeepCursors) closeCursors();
+    if (mMode == MODE_EVIDENCE) {
+      if (uModelExt* mirror = mpEvidenceModelSub.get()) mirror->kill();
+      mpEvidenceModelSub = nullptr;
+      mIsDecided = 0;
+    }
   }
   mRoutine = ROUTINE_IDLE;
 }
 
-// Not yet: the decide of each mode beyond its flag; the fingerprint mode's
-// powder and prints.
+// The evidence modes decide on their own; the others set their flag.
 void uInvestigationGUI::endMode() {
   ++mEndCount;
+  if (mMode == MODE_FINGERPRINT) {
+    decideDust();
+    return;
+  }
+  if (mMode == MODE_EVIDENCE) {
+    mHitIndex = pickHit();
+    mIsDecided = 1;
+    mIsCursorGliding = 0;
+    if (mIsPresent) presentEvidence();
+    return;
+  }
   uInvestigationPointGUI* cursor = mpCursor.get();
   if (mMode == MODE_EXAMINE) {
     mHitIndex = pickHit();
@@ -1254,16 +1733,13 @@ void uInvestigationGUI::endMode() {
   } else {
     if (!cursor || !cursor->isShown()) return;
     const bool wasDecided = mIsDecided;
-    if (mMode != MODE_FINGERPRINT) cursor->decide();
-    // The dusting clicks only once its prints are all found.
-    const bool click = mMode == MODE_FINGERPRINT ? isFingerAllRevealed() : !mIsSilent;
+    cursor->decide();
     sAppSound* sound = sAppSound::get();
-    if (sound && !wasDecided && click) sound->playSe(0, 1);
+    if (sound && !wasDecided && !mIsSilent) sound->playSe(0, 1);
   }
   if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) decideRegion();
   if (mMode != MODE_NONE) mIsDecided = 1;
   if (mMode == MODE_EXAMINE) endFrontInput();
-  if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();
 }
 
 // The evidence is shown to someone: the player's shout, its voice, and the
@@ -1287,20 +1763,23 @@ void uInvestigationGUI::presentEvidence() {
 
 // ---- the evidence view ----
 
-void uInvestigationGUI::setEvidenceOverride(f32 x, f32 y, f32 z, f32 value) {
-  mEvidenceOverride[0] = x;
-  mEvidenceOverride[1] = y;
-  mEvidenceOverride[2] = z;
-  mEvidenceOverride[3] = value;
-  mEvidenceOverrideOn = true;
-}
-
-void uInvestigationGUI::playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce) {
-  mEvidenceMotion = motion;
-  if (!play && !atOnce) return;
-  mEvidenceMotionReverse = reverse;
-  mEvidenceMotionBlend = atOnce ? 0.0f : 4.0f;
-  mSubRoutine = true;
+void uInvestigationGUI::playEvidenceMotion(s32 no, bool start, bool reverse, bool fourth) {
+  mEvidenceMotionNo = no;
+  if (!start && !fourth) return;
+  uModelExt* model = mpEvidenceModel.get();
+  if (!model || no < 0) return;
+  f32 from = 0.0f, speed = 1.0f;
+  if (reverse) {
+    const rMotionList* list = model->getMotionListProp((u32(no) >> 8) & 0xf);
+    if (const rMotionList::Motion* m = list ? list->getMotion(u32(no) & 0xff) : nullptr) {
+      from = f32(m->frameNum);
+      speed = -1.0f;
+    }
+  }
+  startSubRoutine(SUB_MOTION);
+  const u32 attr = fourth ? 0 : 4;
+  for (uModelExt* m : {model, mpEvidenceModelSub.get()})
+    if (m) m->setMainMotion(u32(no), attr, 10.0f, from, speed);
 }
 
 // ---- the save block ----
@@ -1428,7 +1907,7 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       break;
     }
     case MODE_EVIDENCE:
-      out.putU8(OFS_EVIDENCE, u8(mEvidenceRow));
+      out.putU8(OFS_EVIDENCE, u8(mEvidenceNo));
       out.putU8(OFS_EVIDENCE_KEEP, mEvidenceKeep);
       putCursor();
       out.putU8(OFS_CONTINUE, mContinue);
@@ -1438,13 +1917,10 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
         evidence->saveState(out);
       } else {
-        out.putF32(OFS_TARGET, mPanOffset[0]);
-        out.putF32(OFS_TARGET + 4, mPanOffset[1]);
+        out.putF32(OFS_TARGET, mPanOffset.x);
+        out.putF32(OFS_TARGET + 4, mPanOffset.y);
       }
       storeHits(out);
-      out.putF32(OFS_MOTION_FRAME, mMotionFrame);
-      out.putU8(OFS_MOTION_NO, mMotionNo);
-      out.putU8(OFS_MOTION_PLAY, mMotionPlaying);
       break;
     default:
       out.putU32(OFS_CURSOR, 0);
@@ -1452,19 +1928,19 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
   }
 }
 
-// The camera stands at one end of its move or between: at an end the live
-// camera and model are that end's values.
+// The zoom stands at one end or between: at an end the live camera and
+// model are that end's values.
 void uInvestigationGUI::storeEvidence(cSaveBlock& out) const {
-  KxVector3 start = mCameraStart, end = mCameraEnd;
-  KxVector4 rotationStart = mRotationStart, rotationEnd = mRotationEnd;
+  KxVector3 start = mZoomStartPos, end = mZoomEndPos;
+  KxQuaternion rotationStart = mZoomStartRot, rotationEnd = mZoomEndRot;
   const uFreeCamera* camera = mEvidenceCamera.get();
-  const KxVector3 live = camera ? camera->mCameraPos : mCameraPos;
-  if (mCameraRate <= 0.0f) {
-    start = live;
-    rotationStart = mRotation;
-  } else if (mCameraRate >= 1.0f) {
-    end = live;
-    rotationEnd = mRotation;
+  const uModelExt* model = mpEvidenceModel.get();
+  if (mZoomT <= 0.0f) {
+    if (camera) start = camera->mCameraPos;
+    if (model) rotationStart = model->mQuat;
+  } else if (mZoomT >= 1.0f) {
+    if (camera) end = camera->mCameraPos;
+    if (model) rotationEnd = model->mQuat;
   }
   const f32 a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
   putVector(out, OFS_CAMERA_START, a, 3);
@@ -1473,33 +1949,93 @@ void uInvestigationGUI::storeEvidence(cSaveBlock& out) const {
   const f32 d[4] = {rotationEnd.x, rotationEnd.y, rotationEnd.z, rotationEnd.w};
   putVector(out, OFS_ROTATION_START, c, 4);
   putVector(out, OFS_ROTATION_END, d, 4);
-  out.putF32(OFS_CAMERA_RATE, mCameraRate);
+  out.putF32(OFS_CAMERA_RATE, mZoomT);
+  // The motion of the model: its number, frame and whether it runs.
+  const uModel::Motion* m = model ? const_cast<uModelExt*>(model)->getMotion(0) : nullptr;
+  const bool live = m && m->getData();
+  out.putF32(OFS_MOTION_FRAME, live ? m->getFrame() : mMotionFrame);
+  out.putU8(OFS_MOTION_NO, live ? u8(m->getMotionNo()) : mMotionNo);
+  out.putU8(OFS_MOTION_PLAY, live ? u8(!m->isEnd() && m->mSpeed != 0.0f) : mMotionPlaying);
 }
 
 void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
   f32 v[4];
   getVector(in, OFS_CAMERA_START, v, 3);
-  mCameraStart = KxVector3(v[0], v[1], v[2]);
+  mZoomStartPos = KxVector3(v[0], v[1], v[2]);
   getVector(in, OFS_CAMERA_END, v, 3);
-  mCameraEnd = KxVector3(v[0], v[1], v[2]);
+  mZoomEndPos = KxVector3(v[0], v[1], v[2]);
   getVector(in, OFS_ROTATION_START, v, 4);
-  mRotationStart = KxVector4(v[0], v[1], v[2], v[3]);
+  mZoomStartRot = KxQuaternion(v[0], v[1], v[2], v[3]);
   getVector(in, OFS_ROTATION_END, v, 4);
-  mRotationEnd = KxVector4(v[0], v[1], v[2], v[3]);
-  mCameraRate = in.getF32(OFS_CAMERA_RATE);
-  // Until the evidence scene lands the live camera stands at its end.
-  const bool atEnd = mCameraRate >= 1.0f;
-  mCameraPos = atEnd ? mCameraEnd : mCameraStart;
-  mRotation = atEnd ? mRotationEnd : mRotationStart;
+  mZoomEndRot = KxQuaternion(v[0], v[1], v[2], v[3]);
+  mZoomT = in.getF32(OFS_CAMERA_RATE);
   if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) {
     evidence->restoreState(in);
   } else {
-    mPanOffset[0] = in.getF32(OFS_TARGET);
-    mPanOffset[1] = in.getF32(OFS_TARGET + 4);
+    mPanOffset.x = in.getF32(OFS_TARGET);
+    mPanOffset.y = in.getF32(OFS_TARGET + 4);
   }
   mMotionFrame = in.getF32(OFS_MOTION_FRAME);
   mMotionNo = in.getU8(OFS_MOTION_NO);
   mMotionPlaying = in.getU8(OFS_MOTION_PLAY);
+}
+
+// The restore's scene: the models at the zoom's rotation, the collision,
+// the cameras at its position and the stored motion; the GUIs as the
+// sub-panel state shows them.
+void uInvestigationGUI::restoreEvidenceScene() {
+  const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord();
+  sResource* resources = sResource::get();
+  sAppUnit* units = sAppUnit::get();
+  if (!record || !resources || !units) return;
+  const s32 state = units->getStateSubPanelCtrlGUI();
+  const bool shown = state == 33 || (mIsPresent && state == 66);
+  auto request = [&](const KxDTI* type, const KxString& path) -> cResource* {
+    return path.c_str() && *path.c_str() ? resources->requestResource(type, path.c_str(), sResource::REQUEST_NOW)
+                                         : nullptr;
+  };
+  rModel* model = kxCast<rModel>(request(&rModel::DTI, record->model));
+  rMotionList* motions = kxCast<rMotionList>(request(&rMotionList::DTI, record->motion));
+  for (cUnitRef<uModelExt>* ref : {&mpEvidenceModel, &mpEvidenceModelSub}) {
+    if (uModelExt* old = ref->get()) old->kill();
+    *ref = nullptr;
+  }
+  mpEvidenceModel = makeEvidenceModel(*record, model, motions, false);
+  if (shown) {
+    mpEvidenceModelSub = makeEvidenceModel(*record, model, motions, true);
+    if (uModelExt* mirror = mpEvidenceModelSub.get()) {
+      mirror->mScale = KxVector3(MIRROR_SCALE, MIRROR_SCALE, MIRROR_SCALE);
+      mirror->setDraw(false);
+    }
+  }
+  const KxQuaternion rotation = quatSlerp(mZoomStartRot, mZoomEndRot, std::clamp(mZoomT, 0.0f, 1.0f));
+  for (uModelExt* m : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+    if (m) m->mQuat = rotation;
+  if (cResource* collision = request(&rCollision::DTI, record->collision)) {
+    if (mpEvidenceCollision) mpEvidenceCollision->release();
+    mpEvidenceCollision = collision;
+  }
+  setCollision(&mpEvidenceCollision);
+  if (uScrollCollisionSbc* unit = mpCollision.get(); unit && mpEvidenceModel.get()) unit->setOwner(mpEvidenceModel.get());
+  if (!mEvidenceCamera.get()) mEvidenceCamera = makeEvidenceCamera(*record, 0);
+  if (!mEvidenceSubCamera.get()) mEvidenceSubCamera = makeEvidenceCamera(*record, 1);
+  uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get();
+  if (bg) bg->show(0);
+  if (sAppCamera* cameras = sAppCamera::get(); cameras && mEvidenceCamera.get()) cameras->setCamera(mEvidenceCamera.get());
+  if (shown) {
+    if (bg) bg->show(1);
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
+  }
+  for (u32 i = 0; i < HIT_NUM; ++i)
+    if (mHit[i].mState > 0) setHitState(s32(i), mHit[i].mState);
+  if (mZoomT > 0.0f) applyZoom(rotation);
+  if (mMotionFrame >= 0.0f && motions)
+    for (uModelExt* m : {mpEvidenceModel.get(), mpEvidenceModelSub.get()})
+      if (m) m->setMainMotion(mMotionNo, 0, 0.0f, mMotionFrame, mMotionPlaying == 1 ? 1.0f : 0.0f);
+  mPanLimit[0] = record->moveX;
+  mPanLimit[1] = record->moveY;
+  if (model) model->release();
+  if (motions) motions->release();
 }
 
 void uInvestigationGUI::storeHits(cSaveBlock& out) const {
@@ -1514,8 +2050,8 @@ void uInvestigationGUI::storeHits(cSaveBlock& out) const {
   }
 }
 
-void uInvestigationGUI::restoreHits(const cSaveBlockView& in) {
-  for (u32 i = 0; i < HIT_NUM; ++i) {
+void uInvestigationGUI::restoreHits(const cSaveBlockView& in, u32 first) {
+  for (u32 i = first; i < HIT_NUM; ++i) {
     cHit& p = mHit[i];
     const u32 at = OFS_HIT + i * HIT_SIZE;
     p.mNo = in.getU8(at);
@@ -1606,17 +2142,23 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
       restoreExamineGUIs();
       break;
     }
-    case MODE_EVIDENCE:
+    case MODE_EVIDENCE: {
       // The number is checked against the evidence table where it is used.
-      mEvidenceRow = in.getU8(OFS_EVIDENCE);
+      mEvidenceNo = in.getU8(OFS_EVIDENCE);
       mEvidenceKeep = in.getU8(OFS_EVIDENCE_KEEP);
+      if (const APP_PARAM_INV_EVI::PARAM* record = evidenceRecord()) addEvidenceArchive(*record);
       getCursor();
       mContinue = in.getU8(OFS_CONTINUE);
       mIsPresent = in.getU8(OFS_PRESENT);
       mIsZoomReset = in.getU8(OFS_ZOOM_RESET);
       restoreEvidence(in);
-      restoreHits(in);
+      // Entry 0 comes back only in the one script whose check uses it.
+      const sScenario* scenario = sScenario::get();
+      const char* script = scenario ? scenario->getCurrentScriptName() : nullptr;
+      restoreHits(in, script && std::strcmp(script, "sce04_c004_0030") == 0 ? 0 : 1);
+      restoreEvidenceScene();
       break;
+    }
     default:
       return true;
   }

@@ -12,11 +12,11 @@
 // current one when it is the game's motion camera): its views are cuts of
 // that camera, and a ray from the camera through the cursor picks a part of
 // the collision mesh, whose id names an entry of the hit table.
-// Not yet: the evidence scene (model, cameras and their routines). What the
-// script reads is kept here: the modes and their flags, the evidence
-// motions and override,
-// the fingerprint values (the prints are judged on the evidence model's
-// counts, uInvestigationGUIFinger.cpp) and the collation unit. The modes,
+// The evidence modes show one piece of evidence as a model (and a small
+// mirror of it) in cameras of their own, turned, panned and zoomed to the
+// targets of its table. Kept here as well: the fingerprint values (the
+// prints are judged on the evidence model's counts,
+// uInvestigationGUIFinger.cpp) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
 // record's block, which is checked before a load indexes anything with it.
 #include <memory>
@@ -38,6 +38,8 @@
 #include "game/investigation/uModelExt.h"
 
 class rFinger;
+class rModel;
+class rMotionList;
 
 class uAppMotionCamera;
 class uEventcutGUI;
@@ -62,7 +64,7 @@ class uInvestigationGUI : public uAppUnit {
   static constexpr s32 MODE_NO_COLLISION = MODE_EVIDENCE;
   // The main routine; of its routines the view move counts as busy.
   enum : s32 { ROUTINE_IDLE = 0, ROUTINE_START = 1, ROUTINE_RESTORE = 2, ROUTINE_CAMERA_MOVE = 3 };
-  enum : s32 { SUB_NONE = 0, SUB_PAN = 1, SUB_EVIDENCE = 2 };
+  enum : s32 { SUB_NONE = 0, SUB_PAN = 1, SUB_MOTION = 2, SUB_ZOOM = 3, SUB_ZOOM_LIFT = 4 };
   static constexpr s32 PAN_FRAMES = 10;
   // The glide ends this close to its goal (pixels).
   static constexpr f32 GLIDE_END = 2.0f;
@@ -244,7 +246,7 @@ class uInvestigationGUI : public uAppUnit {
   bool isCursorShown() const;
   bool isEvidenceCursorShown() const;
   // A drag of the cursor; in the examination it also turns the view by the
-  // look-around style. Not yet: the evidence modes.
+  // look-around style, in the evidence modes it drags the evidence cursor.
   void moveCursor(f32 dx, f32 dy);
   void moveCursorBy(f32 x, f32 y);
   void resetHideTimer();
@@ -264,9 +266,18 @@ class uInvestigationGUI : public uAppUnit {
   // script's cursor type and kind are the caption the resume shows.
   void startPointOut(bool shout, s32 row, s32 captionNo);
   void startDemoPointOut(s32 row, bool option, s32 captionNo);
+  // The evidence camera (0) or the second one (1), in mode 16 only.
+  uFreeCamera* getEvidenceCamera(u32 which) const {
+    if (mMode != MODE_FINGERPRINT) return nullptr;
+    return which == 1 ? mEvidenceSubCamera.get() : mEvidenceCamera.get();
+  }
   // Evidence check (mode 8) from none or the examination; from any other
-  // mode the rest of the start runs in the mode it finds.
-  void startEvidenceCheck(s32 row);
+  // mode the rest of the start runs in the mode it finds. A number the
+  // evidence table lacks starts nothing.
+  void startEvidenceCheck(s32 no);
+  // The start rotation (degrees) and camera z the next scene build takes in
+  // place of the record's.
+  void setEvidenceAngle(f32 x, f32 y, f32 z, f32 camZ);
   // Back to the mode the current one started from.
   void endEvidenceExamine();
   void resumeMode();
@@ -304,44 +315,57 @@ class uInvestigationGUI : public uAppUnit {
   static bool checkState(const cSaveBlockView& in);
 
   // ---- the evidence view ----
-  // The evidence view's move; the secondary routine runs until it ends.
-  void playEvidenceMove(s32 move, bool reverse) {
-    mEvidenceMove = move;
-    mEvidenceReverse = reverse;
-    startSubRoutine(SUB_EVIDENCE);
-  }
-  void endEvidenceMove() { startSubRoutine(SUB_EVIDENCE); }
+  // The script's names for a motion of the evidence played forward or back,
+  // and for the motion wait.
+  void playEvidenceMove(s32 move, bool reverse) { playEvidenceMotion(move, true, reverse, false); }
+  void endEvidenceMove() { startSubRoutine(SUB_MOTION); }
   void startSubRoutine(s32 kind) {
     mSubRoutine = true;
     mSubRoutineKind = kind;
+    mSubFrame = 0;
   }
-  void setEvidenceOverride(f32 x, f32 y, f32 z, f32 value);
-  void playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce);
+  void setEvidenceOverride(f32 x, f32 y, f32 z, f32 camZ) { setEvidenceAngle(x, y, z, camZ); }
+  // Motion `no` of both models; with `start` (or `fourth`, which plays it
+  // without flag 4) the motion wait runs until layer 0 ends.
+  void playEvidenceMotion(s32 no, bool start, bool reverse, bool fourth);
   bool isSubRoutineExecute() const { return mSubRoutine; }
   // The evidence check is a presentation: its decide shouts.
   void setPresent(bool on) { mIsPresent = on; }
-  // Glides the evidence-mode cursor to (x, y), or puts it there at once.
+  // Moves the mode's cursor toward (x, y): gliding, or at once.
   void glideCursorTo(f32 x, f32 y, bool glide);
-  // ---- the evidence GUI's operations ----
-  // Until the evidence scene lands these keep what they are asked: the turn
-  // is summed, the pan moves the offset within its limits times the GUI's
-  // zoom ratio (the offset stands for the model's position), the reset puts
-  // both back.
+  // ---- turning, panning and zooming the evidence ----
+  // Radians about x and y, put in front of the model's rotation.
   void rotateEvidence(f32 x, f32 y);
+  // Steps times mPanSpeed: the model within its limits times the evidence
+  // GUI's zoom ratio (mode 8), the camera the other way (mode 16).
   void panEvidence(f32 x, f32 y);
   void resetEvidencePose();
+  // The camera and the model's rotation to a target of the target table;
+  // a number outside it is ignored. The back move returns from it.
+  void zoomToTarget(s32 target);
+  void zoomBack(s32 target);
+  // Evidence 9: target 15 with the lift of the model's joint.
+  void zoomSpecial();
   void getPanOffset(f32* out) const {
-    out[0] = mPanOffset[0];
-    out[1] = mPanOffset[1];
+    out[0] = mPanOffset.x;
+    out[1] = mPanOffset.y;
   }
-  void showEvidenceCursors() { ++mEvidenceCursorShows; }
-  s32 getEvidenceNo() const { return mEvidenceRow; }
+  void setPanTarget(f32 x, f32 y) { mPanTarget = KxVector3(x, y, 0.0f); }
+  void showEvidenceCursors();
+  s32 getEvidenceNo() const { return mEvidenceNo; }
   bool isEvidenceOpen() const { return !isEvidenceGUIClosed(); }
   // The pan's room on each side.
   f32 mPanLimit[2] = {};
-  f32 mEvidenceTurn[2] = {};
-  f32 mLastPan[2] = {};
-  u32 mRotateCount = 0, mPanCount = 0, mResetPoseCount = 0, mEvidenceCursorShows = 0;
+  // The pan's step factor; the fingerprint file gives its own.
+  f32 mPanSpeed = 1.0f;
+  // The zoom's camera positions and model rotations, the position between
+  // them (0-1) and its change a frame.
+  KxVector3 mZoomStartPos{0.0f, 0.0f, 0.0f}, mZoomEndPos{0.0f, 0.0f, 0.0f};
+  KxQuaternion mZoomStartRot = KxQuaternion::IDENTITY, mZoomEndRot = KxQuaternion::IDENTITY;
+  f32 mZoomT = 0.0f;
+  f32 mZoomSpeed = 0.0f;
+  // Frames the secondary routine has run.
+  u32 mSubFrame = 0;
 
   // ---- fingerprints ----
   // What checkPrint answers for a print.
@@ -380,8 +404,6 @@ class uInvestigationGUI : public uAppUnit {
   // The print whose hit id is the current hit.
   s32 checkCurrentPrint(bool remember);
   bool isAllPrintsDone() const;
-  // The endMode click's older name.
-  bool isFingerAllRevealed() const { return isAllPrintsDone(); }
   void setFingerLook(bool on) { mFingerLook = on; }
   void setFingerPointFlag(bool on) { mFingerPointFlag = on; }
   bool isCollating() const { return mIsCollating != 0; }
@@ -413,15 +435,16 @@ class uInvestigationGUI : public uAppUnit {
 
   s32 mHitIndex = -1;
   u8 mIsOnHit = 0;
-  s32 mEvidenceMove = -1;
-  bool mEvidenceReverse = false;
   bool mSubRoutine = false;
-  s32 mEvidenceRow = -1;
-  s32 mEvidenceMotion = -1;
-  bool mEvidenceMotionReverse = false;
-  f32 mEvidenceMotionBlend = 0.0f;
-  f32 mEvidenceOverride[4] = {};
-  bool mEvidenceOverrideOn = false;
+  s32 mEvidenceNo = -1;
+  s32 mEvidenceMotionNo = -1;
+  KxVector3 mCustomAngle{0.0f, 0.0f, 0.0f};
+  f32 mCustomCamZ = 0.0f;
+  u8 mHasCustomAngle = 0;
+  // The evidence record's collision, handed to the collision unit.
+  cResource* mpEvidenceCollision = nullptr;
+  // The mirror model's size against the main one.
+  static constexpr f32 MIRROR_SCALE = 0.65f;
   s32 mModePrev = 0;
   bool mPointOutOption = false;
   u8 mShout = 0;
@@ -476,19 +499,10 @@ class uInvestigationGUI : public uAppUnit {
   // The evidence's pan target; a non-zero one starts the pan.
   KxVector3 mPanTarget{0.0f, 0.0f, 0.0f};
   u32 mPanFrame = 0;
-  // The evidence camera's start and end positions and the model's start and
-  // end rotations, with the interpolation position between them.
-  KxVector3 mCameraStart{0.0f, 0.0f, 0.0f}, mCameraEnd{0.0f, 0.0f, 0.0f};
-  KxVector4 mRotationStart{0.0f, 0.0f, 0.0f, 1.0f}, mRotationEnd{0.0f, 0.0f, 0.0f, 1.0f};
-  f32 mCameraRate = 0.0f;
-  // The live evidence camera and model rotation; until the evidence scene
-  // lands they stand where the interpolation puts them.
-  KxVector3 mCameraPos{0.0f, 0.0f, 0.0f};
-  KxVector4 mRotation{0.0f, 0.0f, 0.0f, 1.0f};
   f32 mMotionFrame = -1.0f;
   u8 mMotionNo = 0;
   u8 mMotionPlaying = 0;
-  f32 mPanOffset[2] = {};
+  KxVector3 mPanOffset{0.0f, 0.0f, 0.0f};
   // The examination's view of the cursor's look point (layout units).
   f32 mCursorTarget[2] = {};
   struct ClearFlag {
@@ -535,6 +549,7 @@ class uInvestigationGUI : public uAppUnit {
   void turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 lx, f32 ly);
   void stateRestore();
   void replaceCursors();
+  void moveEvidenceCursor(f32 dx, f32 dy);
   void saveCursor();
   // The point-out's regions: the localised path, when asked, in place of the held file.
   void loadHit2D(const char* path, bool localise);
@@ -545,17 +560,35 @@ class uInvestigationGUI : public uAppUnit {
   void clearRegionFlags() const;
   void decideRegion() const;
   void storeHits(cSaveBlock& out) const;
-  void restoreHits(const cSaveBlockView& in);
+  // Entries from `first` on.
+  void restoreHits(const cSaveBlockView& in, u32 first = 0);
   void syncViewIndex();
   void restoreExamineGUIs();
 
   bool runSubRoutine();
+  bool stepPan();
+  bool stepZoom();
+  void applyZoom(const KxQuaternion& rotation);
   uInvestigationPointGUI* glidingCursor() const;
   void presentEvidence();
   void storeEvidence(cSaveBlock& out) const;
+  // The evidence record of mEvidenceNo; null outside the table.
+  const APP_PARAM_INV_EVI::PARAM* evidenceRecord() const;
+  // The record's archive onto list 5, unless the list already holds it.
+  void addEvidenceArchive(const APP_PARAM_INV_EVI::PARAM& record);
+  static bool isAnswerShown();
+  // The mode 8 and 16 scene: models, collision, cameras; and its end.
+  void buildEvidenceScene();
+  uModelExt* makeEvidenceModel(const APP_PARAM_INV_EVI::PARAM& record, rModel* model, rMotionList* motions,
+                               bool mirror);
+  uFreeCamera* makeEvidenceCamera(const APP_PARAM_INV_EVI::PARAM& record, u32 which);
+  void tearDownEvidenceScene();
+  void restoreEvidenceScene();
   void restoreEvidence(const cSaveBlockView& in);
 
   cResource* const* mpCollisionRef = nullptr;
+  // The layout's collision reference while the evidence's is listed.
+  cResource* const* mpLayoutCollisionRef = nullptr;
   cUnitRef<uInvestigationCheckGUI> mpCheckGUI;
 
  public:
@@ -594,8 +627,6 @@ class uInvestigationGUI : public uAppUnit {
   s32 mPowderMin = 200;
   // Evidence 5's spacing cycle, 0-7.
   s32 mPowderStep = 0;
-  // The pan's step; the resource's in mode 16.
-  f32 mPanSpeed = 1.0f;
   // The revealed share a print needs.
   f32 mRatio = 0.8f;
   s32 mExpectedProfile = 0;

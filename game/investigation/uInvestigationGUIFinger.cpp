@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 
 #include "engine/render/rTexture.h"
@@ -23,16 +22,10 @@ namespace {
 constexpr s32 kFingerSeKind = 15, kFingerSeKindExtra = 19;
 constexpr s32 kEvidenceExtraSe = 3, kEvidenceSpaced = 5, kEvidenceStrict = 10;
 constexpr s32 kDustSeNo = 24;
-constexpr u32 kFlagTypeSce05 = 6, kFlagAnswerShown = 229;
 constexpr f32 kStrictNearPlane = 15.0f;
 // No brush reaches past a mask of the largest side twice over: a larger
 // radius from a file only costs time.
 constexpr f32 kBrushMax = 4096.0f;
-
-bool isAnswerShown() {
-  const sAppFlag* flags = sAppFlag::get();
-  return flags && flags->isFlag(kFlagTypeSce05, kFlagAnswerShown);
-}
 
 // A brush radius from the file: whole pixels, 0 (keep the model's) for none
 // or a value that is no radius.
@@ -40,26 +33,13 @@ u32 brushRadius(f32 r) { return r >= 1.0f ? u32(std::min(r, kBrushMax)) : 0; }
 
 }  // namespace
 
-// A start that keeps its mode would add the archive again; one entry is
-// enough, and the tear-down removes only one.
-bool uInvestigationGUI::addArchiveOnce(u32 list, const char* path) {
-  sAppResource* resources = sAppResource::get();
-  if (!resources || !path || !*path) return false;
-  char local[sAppResource::LOCAL_PATH_SIZE];
-  if (!sAppResource::localizePath(local, path)) return false;
-  const u64 key = sResource::makeKey(&rArchive::DTI, local);
-  for (u32 i = 0; i < resources->getArchiveCount(list); ++i)
-    if (const rArchive* a = resources->getArchive(list, i); a && a->getID() == key) return true;
-  return resources->addArchive(list, path, false);
-}
-
 void uInvestigationGUI::startFingerprint(s32 no) {
   if (mMode == MODE_NONE || mMode == MODE_EXAMINE) {
     mMode = MODE_FINGERPRINT;
     if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->enableFinger();
   }
   mIsStartPending = 1;
-  mEvidenceRow = no;
+  mEvidenceNo = no;
   mContinue = 0;
   mStarted = 1;
   mIsPointerMode = 0;
@@ -70,11 +50,10 @@ void uInvestigationGUI::startFingerprint(s32 no) {
     if (uEventcutGUI* cut = mpEventcutGUI.get()) cut->hideCut(0);
   mPowderStep = 0;
   mPowderCount = 0;
-  mPanOffset[0] = mPanOffset[1] = 0.0f;
+  mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
   mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
   for (cHit& p : mHit) p.clear();
-  if (const APP_PARAM_INV_EVI::PARAM* row = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr)
-    addArchiveOnce(sAppResource::LIST_BG, row->archive.c_str());
+  if (const APP_PARAM_INV_EVI::PARAM* row = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr) addEvidenceArchive(*row);
   if (sAppSound* sound = sAppSound::get()) {
     sound->loadSe(kFingerSeKind);
     if (no == kEvidenceExtraSe) sound->loadSe(kFingerSeKindExtra);
@@ -85,7 +64,7 @@ void uInvestigationGUI::startFingerprint(s32 no) {
 void uInvestigationGUI::setupFingerprintScene(bool modelMade) {
   uModelExt* model = mpEvidenceModel.get();
   if (model && isAnswerShown()) model->mAnsSetReq = true;
-  const APP_PARAM_INV_EVI::PARAM* row = mEvidenceRow >= 0 ? mEvidenceTable.row(u32(mEvidenceRow)) : nullptr;
+  const APP_PARAM_INV_EVI::PARAM* row = mEvidenceNo >= 0 ? mEvidenceTable.row(u32(mEvidenceNo)) : nullptr;
   sAppResource* resources = sAppResource::get();
   if (!mpFinger && row && resources && row->model.c_str() && *row->model.c_str())
     mpFinger = kxCast<rFinger>(resources->getResource(&rFinger::DTI, row->model.c_str(), sResource::REQUEST_NOW));
@@ -93,7 +72,7 @@ void uInvestigationGUI::setupFingerprintScene(bool modelMade) {
   const rFinger::cTuning& t = mpFinger->getTuning();
   if (uFreeCamera* camera = mEvidenceCamera.get()) {
     camera->mCameraPos.z = t.mCameraZ;
-    if (mEvidenceRow == kEvidenceStrict) camera->mNearPlane = kStrictNearPlane;
+    if (mEvidenceNo == kEvidenceStrict) camera->mNearPlane = kStrictNearPlane;
   }
   // A step of 0 or less never reaches the pan's target.
   mPanSpeed = t.mPanSpeed > 0.0f ? t.mPanSpeed : 1.0f;
@@ -162,7 +141,7 @@ u32 uInvestigationGUI::applyPowder(bool withSound, bool single) {
   uModelExt* model = mpEvidenceModel.get();
   if (mIsDecided || !model) return 0;
   f32 c = 1.0f;
-  if (mEvidenceRow == kEvidenceSpaced) {
+  if (mEvidenceNo == kEvidenceSpaced) {
     c = f32(mPowderStep + 1) * 0.1f;
     mPowderStep = (mPowderStep + 1) % 8;
   }

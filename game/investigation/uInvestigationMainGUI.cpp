@@ -84,7 +84,7 @@ void uInvestigationMainGUI::show() {
       mHideTimer = HIDE_FRAMES;
       play(SEQ_PLAIN);
       const bool evidence = mpController->mMode == uInvestigationGUI::MODE_EVIDENCE;
-      setCaption(evidence ? MSG_EVIDENCE : mpController->mEvidenceRow == 1 ? MSG_FINGERPRINT_1 : MSG_FINGERPRINT);
+      setCaption(evidence ? MSG_EVIDENCE : mpController->mEvidenceNo == 1 ? MSG_FINGERPRINT_1 : MSG_FINGERPRINT);
       if (mpController->mIsPresent) mPos.y = PRESENT_Y;
       break;
     }

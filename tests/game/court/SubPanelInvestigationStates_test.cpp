@@ -667,7 +667,7 @@ TEST_F(SubPanelInvestigationStates, DustingDustsAndSwapsItsButtonsOnTheModeSwitc
   // Evidence 5's spacing cycle counts the powder steps that reach a model.
   h.onGame([] {
     ASSERT_NE(kxtest::givePrints(inv(), {kxtest::printAt(0)}), nullptr);
-    inv()->mEvidenceRow = 5;
+    inv()->mEvidenceNo = 5;
     inv()->mPowderStep = 0;
     inv()->mIsDecided = 0;
   });

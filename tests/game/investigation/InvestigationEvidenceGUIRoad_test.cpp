@@ -30,7 +30,7 @@ using Inv = uInvestigationGUI;
 using Gui = uInvestigationEvidenceGUI;
 
 // The bundle's evidence rows: 0 without a zoom range, 1 without the reset
-// button, 2 with room to pan; 9 lies outside the table.
+// button, 2 with room to pan and the sample clock; 9 lies outside the table.
 constexpr s32 kPlain = 0, kNoReset = 1, kRoomy = 2, kOutside = 9;
 constexpr f32 kStartZ = -240.0f, kScaleZ = 120.0f;
 constexpr f32 kPi = 3.14159265358979f;
@@ -62,7 +62,9 @@ class InvestigationEvidenceGUIRoad : public ::testing::Test {
     row = h.addScript(story());
     ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui", "UI/0_system/02_common/invest_cursor.gui",
                                   "system/texture/NullWhite.tex",
-                                  "table/APP_PARAM_INV_EVI.prp", "msg/UI_eng.gmd"}));
+                                  "table/APP_PARAM_INV_EVI.prp", "msg/UI_eng.gmd", "archive/evidence_clock.arc",
+                                  "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex"}));
+    ASSERT_TRUE(h.addBundleShaders());
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.play(row));
     h.frames(4);
@@ -82,7 +84,17 @@ class InvestigationEvidenceGUIRoad : public ::testing::Test {
       return Pos{t->mCurrent.x, t->mCurrent.y};
     });
   }
-  Pos turn() { return h.onGameValue([] { return Pos{inv()->mEvidenceTurn[0], inv()->mEvidenceTurn[1]}; }); }
+  // The turn about x and y of the model's rotation, as one turn from its
+  // start pose (row 2 starts unturned) leaves it: Rx(a) Ry(b) has
+  // x / w = tan(a / 2) and y / w = tan(b / 2).
+  Pos turn() {
+    return h.onGameValue([] {
+      const uModelExt* m = inv()->mpEvidenceModel.get();
+      EXPECT_NE(m, nullptr);
+      return m ? Pos{2.0f * std::atan2(m->mQuat.x, m->mQuat.w), 2.0f * std::atan2(m->mQuat.y, m->mQuat.w)}
+               : Pos{0.0f, 0.0f};
+    });
+  }
   f32 zoom() { return h.onGameValue([] { return gui()->mZoom; }); }
   // 360 degrees over the mean screen side, in radians a pixel.
   f32 dragFactor() {
@@ -118,7 +130,7 @@ TEST_F(InvestigationEvidenceGUIRoad, TheLayoutsPartsAreFoundAndTheCheckOpensInto
     EXPECT_FALSE(g->mpFrameInst->isVisible());
     // (40 + 20) / 2 x 0.05 = 1.5, the step's top.
     EXPECT_FLOAT_EQ(g->mPanStep, 1.5f);
-    EXPECT_EQ(inv()->mEvidenceCursorShows, 1u);
+    EXPECT_TRUE(inv()->isCursorShown());
   });
 }
 
@@ -133,7 +145,8 @@ TEST_F(InvestigationEvidenceGUIRoad, ADragTurnsByTheScreenFactorAndOnePixelDoesN
   h.frames(2);
   const Pos p1 = touchPos();
   ASSERT_LE(std::fabs(p1.x - p0.x), 1.0f) << "a move of one pixel at most";
-  EXPECT_EQ(h.onGameValue([] { return inv()->mRotateCount; }), 0u) << "a pixel neither turns";
+  EXPECT_FLOAT_EQ(turn().x, 0.0f) << "a pixel neither turns";
+  EXPECT_FLOAT_EQ(turn().y, 0.0f);
   EXPECT_FLOAT_EQ(h.onGameValue([] { return gui()->mDragX; }), p0.x) << "nor moves the anchor";
   EXPECT_TRUE(h.onGameValue([] { return gui()->isDragging(); }));
 
@@ -142,7 +155,6 @@ TEST_F(InvestigationEvidenceGUIRoad, ADragTurnsByTheScreenFactorAndOnePixelDoesN
   const Pos p2 = touchPos();
   ASSERT_GE(std::fabs(p2.x - p0.x), 10.0f) << "a move of ten pixels or more";
   const f32 k = dragFactor();
-  EXPECT_EQ(h.onGameValue([] { return inv()->mRotateCount; }), 1u);
   EXPECT_NEAR(turn().x, (p2.y - p0.y) * k, 1e-5f);
   EXPECT_NEAR(turn().y, (p2.x - p0.x) * k, 1e-5f);
   h.touchEnded(start[0] + 10.0f, start[1] + 5.0f);
@@ -160,16 +172,16 @@ TEST_F(InvestigationEvidenceGUIRoad, ThePadTurnsPansAndZoomsWithinItsRange) {
   EXPECT_FLOAT_EQ(turn().x, 0.0f);
   EXPECT_FLOAT_EQ(turn().y, step) << "one frame of the right direction";
 
-  // Button 7 with a direction pans instead: left is +1 on X.
-  const u32 pans = h.onGameValue([] { return inv()->mPanCount; });
+  // Button 7 with a direction pans instead; not zoomed in, the model has
+  // no room to move.
   h.holdPad(7, true);
   h.holdRawPad(sPad::PAD_LEFT);
   h.frame();
   h.holdRawPad(0);
   h.holdPad(7, false);
   h.frame();
-  EXPECT_GT(h.onGameValue([] { return inv()->mPanCount; }), pans);
-  EXPECT_FLOAT_EQ(h.onGameValue([] { return inv()->mLastPan[0]; }), 1.0f);
+  EXPECT_FLOAT_EQ(h.onGameValue([] { return inv()->mPanOffset.x; }), 0.0f);
+  EXPECT_FLOAT_EQ(h.onGameValue([] { return inv()->mpEvidenceModel->mPos.x; }), 0.0f);
   EXPECT_FLOAT_EQ(turn().y, step) << "no turn while panning";
 
   struct Case {
@@ -240,11 +252,11 @@ TEST_F(InvestigationEvidenceGUIRoad, APinchMovesTheZoomAndNeverLeavesZeroToOne) 
 
 TEST_F(InvestigationEvidenceGUIRoad, AReleaseOnTheResetButtonResetsThePose) {
   open(kRoomy);
-  h.onGame([] { inv()->mEvidenceTurn[0] = 0.5f; });
+  h.onGame([] { inv()->rotateEvidence(0.5f, 0.0f); });
+  EXPECT_NEAR(turn().x, 0.5f, 1e-5f);
   const auto at = h.pointOn([]() -> ScenarioHarness::HitTarget { return {gui(), gui()->mpResetBtn}; });
   ASSERT_GE(at[0], 0.0f);
   h.tap(at);
-  EXPECT_EQ(h.onGameValue([] { return inv()->mResetPoseCount; }), 1u);
   EXPECT_FLOAT_EQ(turn().x, 0.0f);
   EXPECT_EQ(h.onGameValue([] { return inv()->mEndCount; }), 0u) << "and nothing else";
 }
@@ -289,8 +301,8 @@ TEST_F(InvestigationEvidenceGUIRoad, TheIndicatorsShowThePanWithinTheZoomedLimit
       inv()->mPanLimit[0] = c.limit[0];
       inv()->mPanLimit[1] = c.limit[1];
       gui()->mZoom = c.zoom;
-      inv()->mPanOffset[0] = c.pan[0];
-      inv()->mPanOffset[1] = c.pan[1];
+      inv()->mPanOffset.x = c.pan[0];
+      inv()->mPanOffset.y = c.pan[1];
     });
     h.frame();
     h.onGame([&] {
@@ -325,7 +337,7 @@ TEST_F(InvestigationEvidenceGUIRoad, TheArrowsHideAtTheirLimitsAndPanWhileHeld) 
   EXPECT_EQ(h.onGameValue([] { return sequenceOf(gui()->mpArrowInst[Gui::ARROW_LEFT]); }), Gui::SEQ_HELD);
   h.touchEnded(at);
   h.frames(2);
-  const f32 x = h.onGameValue([] { return inv()->mPanOffset[0]; });
+  const f32 x = h.onGameValue([] { return inv()->mPanOffset.x; });
   EXPECT_GT(x, 0.0f) << "left moves the evidence by +step on X";
   EXPECT_LE(x, 40.0f);
   EXPECT_FLOAT_EQ(std::fmod(x, 1.5f), 0.0f) << "a step a frame";
@@ -357,12 +369,18 @@ TEST_F(InvestigationEvidenceGUIRoad, ZoomReadsTheRowOfTheEvidenceNumber) {
     SCOPED_TRACE(c.name);
     h.onGame([&] {
       Gui* g = gui();
-      inv()->mEvidenceRow = c.evidence;
+      inv()->mEvidenceNo = c.evidence;
       g->mZoom = 5.0f;
-      const u32 pans = inv()->mPanCount;
+      // A pan past every limit: the zoom's pan pulls it back, but not outside the table.
+      inv()->mPanOffset.x = 100.0f;
       g->setZoom(c.setTo);
       EXPECT_FLOAT_EQ(g->mZoom, c.zoomAfterSet);
-      EXPECT_EQ(inv()->mPanCount, pans + (c.evidence == kOutside ? 0u : 1u));
+      if (c.evidence == kOutside) {
+        EXPECT_FLOAT_EQ(inv()->mPanOffset.x, 100.0f);
+      } else {
+        EXPECT_LT(inv()->mPanOffset.x, 100.0f);
+      }
+      inv()->mPanOffset.x = 0.0f;
       const sCamera::Viewport* view = sAppCamera::get()->getViewport(0);
       uFreeCamera* camera = view ? kxCast<uFreeCamera>(view->getCamera()) : nullptr;
       ASSERT_NE(camera, nullptr);
@@ -384,9 +402,12 @@ TEST_F(InvestigationEvidenceGUIRoad, WithoutAScreenSizeDragsAndPinchesDoNothing)
     sAppCamera* c = sAppCamera::get();
     const s32 w = c->mScreenWidth, ht = c->mScreenHeight;
     c->mScreenWidth = c->mScreenHeight = 0;
+    const uModelExt* m = inv()->mpEvidenceModel.get();
+    ASSERT_NE(m, nullptr);
+    const KxQuaternion turned = m->mQuat;
     g->mDragX -= 10.0f;
     g->stateTouchHold();
-    EXPECT_EQ(inv()->mRotateCount, 0u) << "no turn";
+    EXPECT_EQ(m->mQuat, turned) << "no turn";
     g->mSubState = Gui::SUB_PINCH;
     g->mPinchDist = 10.0f;
     g->mPinchRatio = 0.5f;
@@ -408,19 +429,19 @@ TEST_F(InvestigationEvidenceGUIRoad, TheSaveKeepsTheZoomAndThePan) {
     inv()->mPanLimit[0] = 40.0f;
     inv()->mPanLimit[1] = 20.0f;
     gui()->setZoom(-30.0f);
-    inv()->mPanOffset[0] = 6.0f;
-    inv()->mPanOffset[1] = -3.0f;
+    inv()->mPanOffset.x = 6.0f;
+    inv()->mPanOffset.y = -3.0f;
     cSaveBlock out(block.data(), Inv::SAVE_SIZE);
     inv()->store(out);
     EXPECT_FLOAT_EQ(out.getF32(Gui::SAVE_ZOOM), -30.0f);
     EXPECT_FLOAT_EQ(out.getF32(Gui::SAVE_PAN), 6.0f);
     EXPECT_FLOAT_EQ(out.getF32(Gui::SAVE_PAN + 4), -3.0f);
     gui()->mZoom = 0.0f;
-    inv()->mPanOffset[0] = inv()->mPanOffset[1] = 0.0f;
+    inv()->mPanOffset.x = inv()->mPanOffset.y = 0.0f;
     gui()->restoreState(cSaveBlockView(block.data(), Inv::SAVE_SIZE));
     EXPECT_FLOAT_EQ(gui()->mZoom, -30.0f);
-    EXPECT_FLOAT_EQ(inv()->mPanOffset[0], 6.0f);
-    EXPECT_FLOAT_EQ(inv()->mPanOffset[1], -3.0f);
+    EXPECT_FLOAT_EQ(inv()->mPanOffset.x, 6.0f);
+    EXPECT_FLOAT_EQ(inv()->mPanOffset.y, -3.0f);
   });
 }
 

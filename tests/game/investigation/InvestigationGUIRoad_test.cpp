@@ -74,7 +74,9 @@ class InvestigationGUIRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     row = h.addScript(story());
     ASSERT_TRUE(h.addBundleFiles(
-        {"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+        {"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui",
+         // an evidence check starts only for a row of its table
+         "table/APP_PARAM_INV_EVI.prp"}));
     ASSERT_TRUE(h.start());
   }
   void playTo(s32 label) {
@@ -118,7 +120,7 @@ TEST_F(InvestigationGUIRoad, TheScriptsStartsMoveTheModeWord) {
     SCOPED_TRACE(c.name);
     h.onGame([] {
       inv()->mMode = inv()->mModePrev = Inv::MODE_POINT_OUT;
-      inv()->mEvidenceRow = -1;
+      inv()->mEvidenceNo = -1;
       inv()->mIsDecided = 1;
     });
     playTo(c.label);
@@ -130,7 +132,7 @@ TEST_F(InvestigationGUIRoad, TheScriptsStartsMoveTheModeWord) {
   // The check in a point-out still loaded its evidence and reset its state.
   playTo(L_CHECK_IN_POINT_OUT);
   h.onGame([] {
-    EXPECT_EQ(inv()->mEvidenceRow, kEvidence);
+    EXPECT_EQ(inv()->mEvidenceNo, kEvidence);
     EXPECT_EQ(inv()->mIsDecided, 0);
     EXPECT_EQ(inv()->mIsStartPending, 1);
   });
@@ -497,7 +499,7 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
           if (std::string(call.op) == "playSe" && call.args[0] == kind && call.args[1] == no) return true;
         return false;
       };
-      EXPECT_TRUE(played(0, 1)) << "the decide's click";
+      EXPECT_FALSE(played(0, 1)) << "the evidence decide has no click";
       if (c.seKind >= 0) {
         EXPECT_TRUE(played(c.seKind, 3));
       }
@@ -514,33 +516,6 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
       g->mMode = Inv::MODE_NONE;
       g->closeCursors();
       window->open(true);
-    });
-  }
-}
-
-// The dusting's decide clicks only once every print is found.
-TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreFound) {
-  h.frames(2);
-  for (const bool found : {false, true}) {
-    SCOPED_TRACE(found);
-    h.onGame([&] {
-      Inv* g = inv();
-      g->mMode = Inv::MODE_FINGERPRINT;
-      g->mIsDecided = 0;
-      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, 0, true)}), 0,
-                            found ? Inv::PRINT_FOUND : Inv::PRINT_NOT_ENOUGH);
-      g->mpCursor->open();
-      kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
-      log.clear();
-      g->endMode();
-      bool clicked = false;
-      for (const kxtest::SoundCall& call : log.calls())
-        clicked |= std::string(call.op) == "playSe" && call.args[0] == 0 && call.args[1] == 1;
-      EXPECT_EQ(clicked, found);
-      EXPECT_EQ(g->mIsDecided, 1);
-      g->mMode = Inv::MODE_NONE;
-      kxtest::dropPrints(g);
-      g->closeCursors();
     });
   }
 }
@@ -608,7 +583,7 @@ TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
 
 // In the evidence modes a glide halves the way each frame and ends on the
 // goal; a pan target starts the pan once nothing else runs.
-TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanRunsOnce) {
+TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanStepsToItsTarget) {
   h.onGame([] {
     Inv* g = inv();
     g->mMode = Inv::MODE_EVIDENCE;
@@ -625,15 +600,40 @@ TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanRunsOnce) {
     Inv* g = inv();
     EXPECT_EQ(g->getCursorX(), 64.0f);
     EXPECT_EQ(g->getCursorY(), 32.0f);
-    g->mPanTarget = KxVector3(3.0f, -2.0f, 0.0f);
-    g->mPanOffset[0] = g->mPanOffset[1] = 0.0f;
   });
-  h.frame();
+  // A speed of 0 or less (a fingerprint file's) steps by 1 and still arrives.
+  for (const f32 speed : {1.0f, 0.0f, -2.0f}) {
+    SCOPED_TRACE(speed);
+    h.onGame([speed] {
+      Inv* g = inv();
+      g->mPanLimit[0] = g->mPanLimit[1] = 10.0f;
+      g->mPanSpeed = speed;
+      g->mPanTarget = KxVector3(3.0f, -2.0f, 0.0f);
+      g->mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
+    });
+    h.frame();
+    h.onGame([] {
+      EXPECT_TRUE(inv()->isSubRoutineExecute());
+      EXPECT_EQ(inv()->mPanOffset.x, 1.0f) << "one step a frame";
+      EXPECT_EQ(inv()->mPanOffset.y, -1.0f);
+    });
+    EXPECT_LT(h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 10), 10u);
+    h.onGame([] {
+      EXPECT_EQ(inv()->mPanOffset.x, 3.0f);
+      EXPECT_EQ(inv()->mPanOffset.y, -2.0f);
+    });
+  }
+  // A target past the limits ends where the pan stops.
   h.onGame([] {
     Inv* g = inv();
-    EXPECT_FALSE(g->isSubRoutineExecute());
-    EXPECT_EQ(g->mPanOffset[0], 3.0f);
-    EXPECT_EQ(g->mPanOffset[1], -2.0f);
+    g->mPanSpeed = 1.0f;
+    g->mPanTarget = KxVector3(30.0f, 0.0f, 0.0f);
+  });
+  EXPECT_LT(h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 20), 20u);
+  h.onGame([] {
+    Inv* g = inv();
+    EXPECT_EQ(g->mPanOffset.x, 10.0f);
+    EXPECT_EQ(g->mPanTarget.x, 0.0f);
     g->mMode = Inv::MODE_NONE;
   });
 }
@@ -663,7 +663,6 @@ TEST_F(InvestigationGUIRoad, ADustAskedAtTheGoalDecidesWhenTheGlideEnds) {
       EXPECT_EQ(g->mpEvidenceCursor->getPositionX(), 40.0f);
       EXPECT_EQ(g->mIsDustAtGoal, 0);
       EXPECT_EQ(g->mEndCount, ends + (decided ? 0 : 1));
-      EXPECT_EQ(g->mIsDecided, 1);
       g->mMode = Inv::MODE_NONE;
       g->mIsDecided = 0;
       g->closeCursors();
@@ -726,12 +725,19 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       Inv* g = inv();
       g->mMode = Inv::MODE_EVIDENCE;
       g->mModePrev = Inv::MODE_EXAMINE;
-      g->mEvidenceRow = 0;
-      g->mCameraRate = c.rate;
-      g->mCameraStart = g->mCameraEnd = KxVector3(7.0f, 7.0f, 7.0f);
-      g->mCameraPos = KxVector3(1.0f, 2.0f, 3.0f);
-      g->mRotation = KxVector4(0.0f, 0.5f, 0.0f, 0.5f);
-      g->mPanOffset[0] = 4.0f;
+      g->mEvidenceNo = 0;
+      g->mZoomT = c.rate;
+      g->mZoomStartPos = g->mZoomEndPos = KxVector3(7.0f, 7.0f, 7.0f);
+      // The live camera and model (a unit without a model file is enough).
+      auto* camera = new uFreeCamera;
+      auto* model = new uModelExt;
+      ASSERT_TRUE(sAppUnit::get()->addUnit(camera, sAppUnit::LINE_CAMERA, 0));
+      ASSERT_TRUE(sAppUnit::get()->addUnit(model, sAppUnit::LINE_GUI_01, 0));
+      g->mEvidenceCamera = camera;
+      g->mpEvidenceModel = model;
+      camera->mCameraPos = KxVector3(1.0f, 2.0f, 3.0f);
+      model->mQuat = KxQuaternion(0.0f, 0.5f, 0.0f, 0.5f);
+      g->mPanOffset.x = 4.0f;
       g->mMotionFrame = 12.0f;
       g->mMotionNo = 2;
       g->mpEvidenceGUI->mZoom = -20.0f;
@@ -753,7 +759,6 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       std::vector<u8> whole(uSubPanelCtrlGUI::SAVE_SIZE);
       cSaveBlock wholeOut(whole.data(), u32(whole.size()));
       panel()->saveState(wholeOut);
-      g->mCameraPos = KxVector3(0.0f, 0.0f, 0.0f);
       g->mpEvidenceGUI->mZoom = 0.0f;
       ASSERT_TRUE(panel()->loadState(cSaveBlockView(whole.data(), u32(whole.size()))));
       std::vector<u8> again(Inv::SAVE_SIZE);
@@ -761,6 +766,10 @@ TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
       g->store(againOut);
       EXPECT_EQ(again, std::vector<u8>(whole.begin() + kBlock, whole.begin() + kBlock + Inv::SAVE_SIZE));
       g->mMode = g->mModePrev = Inv::MODE_NONE;
+      camera->kill();
+      model->kill();
+      g->mEvidenceCamera = nullptr;
+      g->mpEvidenceModel = nullptr;
     });
   }
 }

@@ -9,6 +9,7 @@
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "tests/game/script/CourtScriptFixture.h"
+#include "tools/builders/AppParamTables.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ class CreditCommandsTest : public CourtScriptFixture {
   }
   void releaseOwn() override {
     if (panel()) panel()->setInvestigationGUI(nullptr);
+  }
+  // The evidence check starts only for a row of its table: seven rows, so
+  // that evidence 6 is one.
+  void writeFiles() override {
+    CourtScriptFixture::writeFiles();
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_INV_EVI",
+                                          AppParamTables::Rows(7, {{"startCamZ", "-200"}})));
   }
   enum : u32 { MOVE, RESUME, EVIDENCE_END };
   void moreLabels(ScriptFixture& s) override {
@@ -74,7 +82,7 @@ class CreditCommandsTest : public CourtScriptFixture {
          GOES_ON,
          [] {
            EXPECT_EQ(inv()->mMode, 8);
-           EXPECT_EQ(inv()->mEvidenceRow, 6);
+           EXPECT_EQ(inv()->mEvidenceNo, 6);
            EXPECT_EQ(inv()->mScriptStart, 1);
            EXPECT_EQ(inv()->mPending, 0);
          }},
@@ -89,7 +97,7 @@ class CreditCommandsTest : public CourtScriptFixture {
          [] {
            EXPECT_EQ(sce()->mSceFlag2 & 0x2, 0u);
            EXPECT_EQ(inv()->mPending, 0);
-           EXPECT_EQ(inv()->mEvidenceRow, -1);
+           EXPECT_EQ(inv()->mEvidenceNo, -1);
          }},
         {"point-out picture", 295, {3, 1, 2}, [] { inv()->mMode = 1; }, GOES_ON,
          [] {
@@ -141,12 +149,10 @@ TEST_F(CreditCommandsTest, ThePlayerCharacterChoosesTheWallpaper) {
 TEST_F(CreditCommandsTest, TheEvidenceMoveWaitsForTheSecondaryRoutine) {
   resetStory();
   const u32 label = labelAfterCases(MOVE);
-  EXPECT_EQ(runLabel(label, 10), 0);
-  EXPECT_TRUE(isWaiting(218));
-  EXPECT_EQ(inv()->mEvidenceMove, 3);
-  EXPECT_FALSE(inv()->mEvidenceReverse);
-  inv()->mSubRoutine = false;
-  EXPECT_EQ(runOn(label, 10), GOES_ON);
+  // Without an evidence model there is no motion to wait for.
+  EXPECT_EQ(runLabel(label, 10), GOES_ON);
+  EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
+  EXPECT_FALSE(inv()->isSubRoutineExecute());
 }
 
 TEST_F(CreditCommandsTest, TheModeRestartWaitsForTheFaders) {

@@ -218,7 +218,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   ASSERT_TRUE(h.play(row, L_EVIDENCE));
   ASSERT_TRUE(waitsIn(579, 1, 66));
   EXPECT_EQ(h.onGameValue([] { return inv()->mShout; }), 1);
-  EXPECT_TRUE(h.onGameValue([] { return inv()->mEvidenceOverrideOn && inv()->mEvidenceOverride[2] == 30.0f; }));
+  EXPECT_TRUE(h.onGameValue([] { return inv()->mHasCustomAngle && inv()->mCustomAngle.z == 30.0f; }));
   // The evidence decide raises the panel's event and shows the shout.
   h.onGame([] {
     panel()->mEventFlag[0] |= 0x2000000;

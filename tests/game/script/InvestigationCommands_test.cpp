@@ -136,7 +136,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [] { EXPECT_FALSE(inv()->isCursorShown() || inv()->isEvidenceCursorShown()); }},
         {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceRow, -1);
+           EXPECT_EQ(inv()->mEvidenceNo, -1);
            EXPECT_TRUE(inv()->isEvidenceGUIClosed());
          }},
         {"examination started", 311, {7},
@@ -242,9 +242,9 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"evidence override", 578, {10, 20, 30, 2}, nullptr, GOES_ON,
          [] {
-           EXPECT_TRUE(inv()->mEvidenceOverrideOn);
-           EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[2], 30.0f);
-           EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[3], 2.0f);
+           EXPECT_EQ(inv()->mHasCustomAngle, 1);
+           EXPECT_FLOAT_EQ(inv()->mCustomAngle.z, 30.0f);
+           EXPECT_FLOAT_EQ(inv()->mCustomCamZ, 2.0f);
          }},
         {"buttons shown", 623, {},
          [this] {
@@ -261,23 +261,21 @@ class InvestigationCommandsTest : public CourtScriptFixture {
              EXPECT_TRUE(proc >= cSubPanelButton::PROC_APPEAR && proc <= cSubPanelButton::PROC_READY) << kind;
            }
          }},
-        {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
+        // Without an evidence model there is no motion to wait for.
+        {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotion, 3);
-           EXPECT_TRUE(inv()->mEvidenceMotionReverse);
-           EXPECT_EQ(inv()->mEvidenceMotionBlend, 4.0f);
-           inv()->mSubRoutine = false;
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
+           EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
         {"a motion kept", 582, {3, 0}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotion, 3);
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
            EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
         {"a motion at once", 582, {3, 1}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mEvidenceMotionBlend, 0.0f);
-           EXPECT_TRUE(inv()->isSubRoutineExecute());
-           inv()->mSubRoutine = false;
+           EXPECT_EQ(inv()->mEvidenceMotionNo, 3);
+           EXPECT_FALSE(inv()->isSubRoutineExecute());
          }},
     };
   }

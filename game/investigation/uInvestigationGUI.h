@@ -573,4 +573,11 @@ class uInvestigationGUI : public uAppUnit {
   };
   rFinger* mpFinger = nullptr;
   std::unique_ptr<nDraw::Resource, ResourceRelease> mpSharedMaskMap;
+
+  // The dusting pad's reads: the powder given and left, the collation's
+  // flag and the pad's pointed look.
+  u32 mPowderMax = 120, mPowderLeft = 120;
+  u8 mIsCollating = 0;
+  u8 mFingerPointFlag = 0;
+  void setFingerPointFlag(bool on) { mFingerPointFlag = on; }
 };

@@ -282,6 +282,64 @@ TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheL
   h.frames(2);
 }
 
+// A long press on the left arrow walks the scope a step a frame until the
+// pan meets its limit: the arrow shows the limit and the camera stops.
+TEST_F(InvestigationFingerprintControlsRoad, AnArrowHeldAgainstItsLimitShowsItAndStopsTheCamera) {
+  open(kRoomy);
+  waitForInput();
+  const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
+  const auto at = h.pointOn([] { return ScenarioHarness::HitTarget{gui(), gui()->mpArrowInst[Gui::ARROW_LEFT]}; });
+  ASSERT_GE(at[0], 0.0f);
+  h.touchBegan(at);
+  h.frames(3);
+  h.onGame([x0] {
+    EXPECT_LT(gui()->mpScopeInst->getPositionX(), x0);
+    EXPECT_LT(inv()->mEvidenceCamera->mCameraPos.x, 0.0f);
+    EXPECT_EQ(sequenceOf(gui()->mpArrowInst[Gui::ARROW_LEFT]), Gui::SEQ_HELD);
+  });
+  ASSERT_LT(h.runUntil([] { return inv()->mEvidenceCamera->mCameraPos.x == -40.0f; }, 600), 600u);
+  const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
+  h.frames(10);
+  h.onGame([held] {
+    EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mCameraPos.x, -40.0f);
+    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionX(), held) << "the scope stays where the pan stopped";
+    const s32 left = sequenceOf(gui()->mpArrowInst[Gui::ARROW_LEFT]);
+    EXPECT_TRUE(left == Gui::SEQ_CLOSE || left == Gui::SEQ_HIDDEN) << left;
+    EXPECT_EQ(sequenceOf(gui()->mpArrowInst[Gui::ARROW_RIGHT]), Gui::SEQ_IDLE) << "only the arrow at its limit";
+  });
+  h.touchEnded(at);
+  h.frames(2);
+}
+
+// A tap on the reset button puts the pose back and the scope home.
+TEST_F(InvestigationFingerprintControlsRoad, TheResetButtonPutsTheScopeHome) {
+  open(kRoomy);
+  waitForInput();
+  h.onGame([] { gui()->moveScopeTo(930.0f, 235.0f, true); });
+  ASSERT_NE(h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); }), Gui::SCOPE_HOME_X);
+  const u32 resets = h.onGameValue([] { return inv()->mResetPoseCount; });
+  h.quickTap(on(&Gui::mpResetBtn));
+  h.onGame([resets] {
+    EXPECT_EQ(inv()->mResetPoseCount, resets + 1);
+    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionX(), Gui::SCOPE_HOME_X);
+    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionY(), Gui::SCOPE_HOME_Y);
+  });
+}
+
+// Flag 45 greys the second button on its first frame, and its clearing
+// brings it back.
+TEST_F(InvestigationFingerprintControlsRoad, Flag45GreysTheSecondButtonUntilItClears) {
+  open(kRoomy);
+  waitForInput();
+  ASSERT_EQ(h.onGameValue([] { return sequenceOf(gui()->mpSubBtn); }), Gui::SEQ_IDLE);
+  h.onGame([] { flag(0, kPointOnly, true); });
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([] { return sequenceOf(gui()->mpSubBtn); }), Gui::SEQ_INACTIVE);
+  h.onGame([] { flag(0, kPointOnly, false); });
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([] { return sequenceOf(gui()->mpSubBtn); }), Gui::SEQ_IDLE);
+}
+
 TEST_F(InvestigationFingerprintControlsRoad, Evidence1HalvesTheScope) {
   open(kNoReset);
   EXPECT_FLOAT_EQ(h.onGameValue([] { return gui()->mpScopeInst->getScaleX(); }), 0.5f);

@@ -11,6 +11,7 @@
 #include "engine/framework/sPad.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjMessage.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/model/uRenderTexture.h"
@@ -819,6 +820,12 @@ void uInvestigationEvidenceGUI::createScopeView() {
   if (mpScopeTex) mpScopeTex->setVisible(true);
   setVisible(mpFingerInst, true);
   changeDrawTexture(getResource(), SCOPE_TEXTURE_SLOT, texture->getColorTexture());
+  // The picture keeps the slot's entry it found at set-up, when the slot was
+  // still empty: it is pointed at the slot again to take the new texture.
+  if (auto* picture = kxCast<cGUIObjTexture>(mpScopeTex)) {
+    picture->setTextureId(~0u);
+    picture->setTextureId(SCOPE_TEXTURE_SLOT);
+  }
 }
 
 void uInvestigationEvidenceGUI::killScopeView() {

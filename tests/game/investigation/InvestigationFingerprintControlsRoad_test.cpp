@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/rGUI.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uRenderTexture.h"
@@ -18,8 +18,6 @@
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/framework/sMobileSkeletonMain.h"
-#include "engine/framework/sMain.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
 #include "tests/support/ScenarioHarness.h"
@@ -136,6 +134,9 @@ TEST_F(InvestigationFingerprintControlsRoad, TheOpeningMakesTheScopeViewFromTheS
     const nGUI::TextureInfo* slot = g->getResource()->getTexture(Gui::SCOPE_TEXTURE_SLOT);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->mpDrawTexture, texture->getColorTexture());
+    const auto* picture = kxCast<cGUIObjTexture>(g->mpScopeTex);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getTextureEntry(), slot) << "the picture takes the slot's new texture";
     EXPECT_TRUE(g->mpFingerInst->isVisible());
     EXPECT_FALSE(g->mpZoomInst->isVisible());
     EXPECT_EQ(sequenceOf(g->mpFrameInst), Gui::SEQ_FRAME_POWDER);

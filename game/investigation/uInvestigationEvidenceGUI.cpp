@@ -11,6 +11,7 @@
 #include "engine/framework/sPad.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjMessage.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/model/uRenderTexture.h"
@@ -20,6 +21,7 @@
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/uFader.h"
 #include "game/investigation/uInvestigationGUI.h"
 
@@ -30,7 +32,7 @@ namespace {
 using G = uInvestigationEvidenceGUI;
 using Inv = uInvestigationGUI;
 
-enum : u32 { PAD_ZOOM_IN = 2, PAD_END = 3, PAD_ZOOM_OUT = 4, PAD_PAN = 7, PAD_UP = 10, PAD_RIGHT = 11,
+enum : u32 { PAD_ZOOM_IN = 2, PAD_END = 3, PAD_ZOOM_OUT = 4, PAD_MODE = 6, PAD_PAN = 7, PAD_UP = 10, PAD_RIGHT = 11,
              PAD_DOWN = 12, PAD_LEFT = 13, PAD_TOUCH = 14 };
 constexpr u32 kDirBits = sPad::PAD_UP | sPad::PAD_RIGHT | sPad::PAD_DOWN | sPad::PAD_LEFT;
 constexpr u32 kStickBits = sPad::STICK_UP | sPad::STICK_RIGHT | sPad::STICK_DOWN | sPad::STICK_LEFT;
@@ -189,9 +191,7 @@ void uInvestigationEvidenceGUI::open() {
   const s32 m = mode();
   setShown(true);
   if (m == Inv::MODE_FINGERPRINT) {
-    // The fingerprint opening comes with the scope's controls.
-    mBusy = false;
-    mState = &G::stateOpening;
+    openFingerprint();
   } else {
     setVisible(mpZoomInst, true);
     if (mpZoomKnob) mpZoomKnob->setVisible(true);
@@ -235,7 +235,21 @@ void uInvestigationEvidenceGUI::onInstanceEvent(s32 instance, s32 sequence, s32 
 
 void uInvestigationEvidenceGUI::stateOpening() {
   if (mpController && mpController->isBusy()) return;
-  if (mode() != Inv::MODE_FINGERPRINT) {
+  if (mode() == Inv::MODE_FINGERPRINT) {
+    show(mpFrameInst, mpController && mpController->mIsPointerMode ? SEQ_FRAME_POINTER : SEQ_FRAME_POWDER);
+    if (!ended(mpModeBtn) || !ended(mpResetBtn) || !ended(mpSubBtn)) return;
+    static constexpr s32 kRest[][2] = {{1000018, 1000009}, {1000019, 1000008}, {1000022, 1000014}, {1000023, 1000015}};
+    const s32 look = sequenceOf(mpModeBtn);
+    for (const auto& r : kRest)
+      if (look == r[0]) play(mpModeBtn, r[1]);
+    const s32 sub = sequenceOf(mpSubBtn);
+    if (sub == SEQ_APPEAR) play(mpSubBtn, SEQ_IDLE);
+    if (sub == SEQ_APPEAR_OFF) play(mpSubBtn, SEQ_INACTIVE);
+    if (!mScopePlaced) {
+      moveScopeTo(SCOPE_HOME_X, SCOPE_HOME_Y, true);
+      mScopePlaced = true;
+    }
+  } else {
     play(mpFrameInst, SEQ_IDLE);
     play(mpZoomInst, SEQ_IDLE);
     if (mpZoomKnob) mpZoomKnob->setPositionY(mZoom);
@@ -289,8 +303,7 @@ void uInvestigationEvidenceGUI::close() {
   if (m != Inv::MODE_FINGERPRINT) play(mpZoomInst, SEQ_CLOSE);
   if (m != Inv::MODE_EVIDENCE && !keep) {
     setVisible(mpFingerInst, false);
-    if (cUnit* texture = mRenderTexRef.get()) texture->kill();
-    mRenderTexRef = nullptr;
+    killScopeView();
   }
   closeButtons();
   for (cGUIInstAnimation* a : mpArrowInst)
@@ -319,9 +332,7 @@ bool uInvestigationEvidenceGUI::isInactive() const {
 void uInvestigationEvidenceGUI::processDigital() {
   if (released()) mScopeDrag = false;
   const s32 m = mode();
-  if (m == Inv::MODE_FINGERPRINT &&
-      (sAppFlag::isSystemFlag(SYS_FLAG_HOLD) || (mpController && mpController->mIsDecided)))
-    return;
+  if (m == Inv::MODE_FINGERPRINT && runGates()) return;
   if (isMasterFaderBusy()) return;
   if (!hasController("processDigital")) return;
   Inv* inv = mpController;
@@ -338,8 +349,8 @@ void uInvestigationEvidenceGUI::processDigital() {
   const u32 raw = system ? system->getPad().On : 0;
   const f32 stickX = system ? f32(system->getPad().Lx) : 0.0f, stickY = system ? f32(system->getPad().Ly) : 0.0f;
   if (m == Inv::MODE_FINGERPRINT) {
-    // The dusting buttons and the pointer toggle come with the scope's controls.
     if (inv->mIsPanelLock) return;
+    const uSubPanelCtrlGUI* sub = subPanel();
     if (raw & kDirBits) {
       if (!inv->mContinue) {
         if (padOn(PAD_PAN))
@@ -350,6 +361,10 @@ void uInvestigationEvidenceGUI::processDigital() {
     } else if (raw & kStickBits) {
       if (!sAppFlag::isSystemFlag(SYS_FLAG_MODE_BUTTON) || inv->mIsPointerMode)
         inv->moveCursor(stickX * kStickPixels / kStickFull, -stickY * kStickPixels / kStickFull);
+    } else if (padTrigger(PAD_MODE) && !(sub && sub->isWaitingExamine())) {
+      toggleSubMode();
+    } else if (held()) {
+      touchFingerprint();
     }
     return;
   }
@@ -627,6 +642,9 @@ void uInvestigationEvidenceGUI::draw(cDraw* draw) {
     drawEvidenceButtons();
     return;
   }
+  // The scope's picture is drawn by its owner, before the panel shows it.
+  if (uRenderTexture* scope = mRenderTexRef.get(); scope && mode() == Inv::MODE_FINGERPRINT)
+    scope->drawIconRender(draw);
   for (auto [knob, length] : {std::pair{mpScrollKnobH, mScrollW}, std::pair{mpScrollKnobV, mScrollH}}) {
     if (!kxCast<cGUIObjChildAnimationRoot>(knob)) continue;
     for (s32 part : KNOB_PART)
@@ -720,4 +738,367 @@ void uInvestigationEvidenceGUI::restoreState(const cSaveBlockView& in) {
   if (!mpController) return;
   mpController->mPanOffset.x = finiteOr0(in.getF32(SAVE_PAN));
   mpController->mPanOffset.y = finiteOr0(in.getF32(SAVE_PAN + 4));
+}
+
+// ---- the fingerprint controls ----
+
+namespace {
+
+bool sce01Flag(u32 no) {
+  const sAppFlag* flags = sAppFlag::get();
+  return flags && flags->isFlag(G::SCE01_FLAG_TYPE, no);
+}
+
+// The mode button's turns between its rest looks: from, to (0 takes the
+// branch by system flag 45) and the panel's look that goes with it (0 none).
+struct Turn {
+  s32 from, to, frame;
+};
+constexpr Turn kTurns[] = {
+    {1000012, 1000020, G::SEQ_FRAME_TO_POINTER}, {1000013, 0, G::SEQ_FRAME_TO_POWDER},
+    {1000017, 0, G::SEQ_FRAME_TO_POWDER},        {1000020, 1000019, 0},
+    {1000019, 1000008, 0},                       {1000021, 1000018, 0},
+    {1000018, 1000009, 0},                       {1000025, 1000022, 0},
+    {1000022, 1000014, 0},                       {1000024, 1000023, 0},
+    {1000023, 1000016, 0},
+};
+
+}  // namespace
+
+void uInvestigationEvidenceGUI::openFingerprint() {
+  if (const sAppFade* fade = sAppFade::get())
+    if (uScrnFader* fader = fade->mpScrnFader[0].get(); fader && fader->mValue.x >= 1.0f)
+      fader->request(KxColor(), 1.0f, 0.0f, 0.0f);
+  setShown(true);
+  playSequence(FLOW_FINGERPRINT);
+  const bool pointer = mpController && mpController->mIsPointerMode;
+  setVisible(mpFrameInst, true);
+  play(mpFrameInst, pointer ? s32(SEQ_FRAME_POINTER) : s32(SEQ_APPEAR_OFF));
+  if (!mRenderTexRef.get()) createScopeView();
+  setVisible(mpZoomInst, false);
+  if (mpZoomKnob) mpZoomKnob->setVisible(false);
+  applyOpeningLooks();
+  mArrowsDisabled = false;
+  mGateFlag44 = mGateFlag44Off = mGateFlag45 = mGateFlag45Off = false;
+  if (mpController) mpController->showEvidenceCursors();
+  mState = &G::stateOpening;
+  mBusy = false;
+}
+
+// The scope's render texture shows the evidence model through its own
+// camera, a copy of the second evidence camera looking along the model's X.
+void uInvestigationEvidenceGUI::createScopeView() {
+  sAppUnit* units = sAppUnit::get();
+  if (!units || !mpController) return;
+  uModelExt* model = mpController->mpEvidenceModel.get();
+  auto* texture = new uRenderTexture;
+  texture->addModel(model);
+  auto* camera = new uFreeCamera;
+  if (!units->addUnit(camera, sAppUnit::LINE_CAMERA, sAppUnit::MASK_PAUSE)) {
+    delete camera;
+    delete texture;
+    return;
+  }
+  if (const uFreeCamera* second = mpController->mEvidenceSubCamera.get()) {
+    const f32 x = model ? model->mPos.x : second->mCameraPos.x;
+    camera->mCameraPos = KxVector3(x, second->mCameraPos.y, second->mCameraPos.z);
+    camera->mTargetPos = KxVector3(x, second->mTargetPos.y, second->mTargetPos.z);
+    camera->mCameraUp = second->mCameraUp;
+    camera->mNearPlane = second->mNearPlane;
+    camera->mFov = second->mFov;
+  }
+  camera->mAspect = 1.0f;
+  mpScopeCamera = camera;
+  texture->setCamera(camera);
+  if (!units->addUnit(texture, sAppUnit::LINE_GUI, 0)) {
+    delete texture;
+    camera->kill();
+    mpScopeCamera = nullptr;
+    return;
+  }
+  mRenderTexRef = texture;
+  if (mpScopeTex) mpScopeTex->setVisible(true);
+  setVisible(mpFingerInst, true);
+  changeDrawTexture(getResource(), SCOPE_TEXTURE_SLOT, texture->getColorTexture());
+  // The picture keeps the slot's entry it found at set-up, when the slot was
+  // still empty: it is pointed at the slot again to take the new texture.
+  if (auto* picture = kxCast<cGUIObjTexture>(mpScopeTex)) {
+    picture->setTextureId(~0u);
+    picture->setTextureId(SCOPE_TEXTURE_SLOT);
+  }
+}
+
+void uInvestigationEvidenceGUI::killScopeView() {
+  if (cUnit* texture = mRenderTexRef.get()) texture->kill();
+  mRenderTexRef = nullptr;
+  if (cUnit* camera = mpScopeCamera.get()) camera->kill();
+  mpScopeCamera = nullptr;
+}
+
+void uInvestigationEvidenceGUI::applyOpeningLooks() {
+  const bool s44 = sAppFlag::isSystemFlag(SYS_FLAG_HOLD), s45 = sAppFlag::isSystemFlag(SYS_FLAG_MODE_BUTTON);
+  const bool pointer = mpController && mpController->mIsPointerMode;
+  const bool held = mpController && mpController->mContinue;
+  auto arrows = [&](s32 look, bool skipIdle) {
+    for (cGUIInstAnimation* a : mpArrowInst)
+      if (!skipIdle || sequenceOf(a) != SEQ_IDLE) play(a, look);
+  };
+  if (!s45 && !sce01Flag(SCE01_FLAG_LOOKS)) {
+    play(mpModeBtn, SEQ_HIDDEN);
+    play(mpSubBtn, sequenceOf(mpSubBtn) == SEQ_CLOSE ? SEQ_APPEAR : SEQ_APPEAR_OFF);
+    if (s44) arrows(SEQ_HIDDEN, false);
+  } else if (pointer && s45) {
+    play(mpModeBtn, 1000022);
+    play(mpResetBtn, SEQ_APPEAR_OFF);
+    play(mpSubBtn, SEQ_APPEAR_OFF);
+    arrows(SEQ_HIDDEN, false);
+  } else if (pointer) {
+    play(mpModeBtn, 1000018);
+    play(mpResetBtn, SEQ_APPEAR);
+    play(mpSubBtn, SEQ_APPEAR);
+    if (!held) arrows(SEQ_APPEAR, true);
+  } else if (s44) {
+    play(mpModeBtn, 1000023);
+    play(mpResetBtn, SEQ_APPEAR_OFF);
+    play(mpSubBtn, SEQ_APPEAR_OFF);
+    arrows(SEQ_HIDDEN, false);
+  } else {
+    play(mpModeBtn, 1000019);
+    play(mpResetBtn, SEQ_APPEAR);
+    play(mpSubBtn, SEQ_APPEAR);
+    if (!s45 && !held) arrows(SEQ_APPEAR, false);
+  }
+}
+
+// Each gate acts on the first frame of its edge only.
+bool uInvestigationEvidenceGUI::runGates() {
+  const bool decided = mpController && mpController->mIsDecided;
+  const bool held = mpController && mpController->mContinue;
+  if (!sAppFlag::isSystemFlag(SYS_FLAG_HOLD) && !decided) {
+    if (!mGateFlag44Off) {
+      mGateFlag44Off = true;
+      mGateFlag44 = false;
+      if (sequenceOf(mpResetBtn) == SEQ_INACTIVE) play(mpResetBtn, SEQ_IDLE);
+      if (sequenceOf(mpModeBtn) == 1000015) play(mpModeBtn, 1000008);
+    }
+    if (mArrowsDisabled && !held) {
+      // An arrow still closing comes back too, or a flag cleared within its
+      // close would leave it hidden.
+      for (cGUIInstAnimation* a : mpArrowInst)
+        if (a && (sequenceOf(a) == SEQ_HIDDEN || sequenceOf(a) == SEQ_CLOSE) && a->isVisible()) play(a, SEQ_APPEAR);
+      mArrowsDisabled = false;
+    }
+  } else {
+    if (!mGateFlag44) {
+      mGateFlag44 = true;
+      mGateFlag44Off = false;
+      for (cGUIInstAnimation* b : {mpSubBtn, mpResetBtn})
+        if (sequenceOf(b) == SEQ_IDLE) play(b, SEQ_INACTIVE);
+      if (sequenceOf(mpModeBtn) == 1000009) play(mpModeBtn, 1000014);
+      for (cGUIInstAnimation* a : mpArrowInst)
+        if (sequenceOf(a) == SEQ_IDLE) play(a, SEQ_CLOSE);
+      mArrowsDisabled = true;
+    }
+    return true;
+  }
+  if (sAppFlag::isSystemFlag(SYS_FLAG_MODE_BUTTON)) {
+    if (!mGateFlag45) {
+      mGateFlag45 = true;
+      mGateFlag45Off = false;
+      if (sequenceOf(mpSubBtn) == SEQ_IDLE) play(mpSubBtn, SEQ_INACTIVE);
+    }
+  } else if (!mGateFlag45Off) {
+    mGateFlag45Off = true;
+    mGateFlag45 = false;
+    if (sequenceOf(mpSubBtn) == SEQ_INACTIVE) play(mpSubBtn, SEQ_IDLE);
+  }
+  return false;
+}
+
+void uInvestigationEvidenceGUI::touchFingerprint() {
+  const uSubPanelCtrlGUI* sub = subPanel();
+  if (sub && sub->mIsTouchButton) return;
+  if (!mpController || mpController->mIsDecided || mpController->mIsPanelLock) return;
+  const bool pointer = mpController->mIsPointerMode;
+  const bool s45 = sAppFlag::isSystemFlag(SYS_FLAG_MODE_BUTTON);
+  const KxPoint at = touchPoint();
+  const bool locked = mpController->mContinue || (s45 && !pointer);
+  // Tested left, right, up, down.
+  static constexpr u32 kOrder[ARROW_NUM] = {ARROW_LEFT, ARROW_RIGHT, ARROW_UP, ARROW_DOWN};
+  static constexpr s32 kDir[ARROW_NUM][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};  // by arrow index
+  if (!locked)
+    for (u32 i : kOrder) {
+      cGUIInstAnimation* arrow = mpArrowInst[i];
+      if (!hitOn(arrow, at)) continue;
+      mArrowHeld = true;
+      if (mpScopeInst)
+        moveScopeTo(mpScopeInst->getPositionX() + f32(kDir[i][0]), mpScopeInst->getPositionY() + f32(kDir[i][1]), true);
+      mArrowHover[i] = true;
+      if (sequenceOf(arrow) == SEQ_IDLE) play(arrow, SEQ_HELD);
+      return;
+    }
+  if (mpDragArea && checkHitInstanceObject(mpFrameInst, mpDragArea, at)) {
+    if (pressed() && (!s45 || pointer)) {
+      mDragX = f32(at.x);
+      mDragY = f32(at.y);
+      mNewTouch = false;
+      ++mTouchSerial;
+      mState = &G::stateDragTurn;
+    }
+  } else if (hitOn(mpModeBtn, at)) {
+    toggleSubMode();
+  } else if (hitOn(mpResetBtn, at)) {
+    mResetHover = true;
+    if (sequenceOf(mpResetBtn) == SEQ_IDLE) {
+      mpController->resetEvidencePose();
+      moveScopeTo(SCOPE_HOME_X, SCOPE_HOME_Y, true);
+    }
+    play(mpResetBtn, SEQ_HELD);
+  } else if (hitOn(mpSubBtn, at)) {
+    mSubHover = true;
+    if (sequenceOf(mpSubBtn) == SEQ_IDLE) play(mpSubBtn, SEQ_HELD);
+  } else if (hitOn(mpScopeView, at) && !mpController->mContinue) {
+    moveScope(f32(at.x), f32(at.y), false);
+  }
+}
+
+void uInvestigationEvidenceGUI::setScopePosition(f32 x, f32 y) {
+  if (!mpScopeInst) return;
+  mpScopeInst->setPositionX(x);
+  mpScopeInst->setPositionY(y);
+}
+
+// The point is taken into the layout as the GUI's own hit tests take a
+// touch, so that the scope stays under the finger on any screen.
+void uInvestigationEvidenceGUI::moveScope(f32 x, f32 y, bool keep) {
+  if (!mpScopeInst) return;
+  const KxPoint at{s32(x), s32(y)};
+  if (hitOn(mpScopeInst, at)) return;
+  const KxPoint local = nGUI::toViewportPosition(at, kGuiViewport, 0);
+  const KxVector2 u = toUnitPoint(KxVector2(f32(local.x), f32(local.y)));
+  moveScopeTo(u.x, u.y, keep);
+}
+
+// Layout units. A missing scope, camera or row, or a viewport of no size
+// (no ray through it), leave the scope and the camera where they are.
+void uInvestigationEvidenceGUI::moveScopeTo(f32 x, f32 y, bool keep) {
+  if (!mpScopeInst || !mpController) return;
+  const f32 b = mpScopeInst->getPositionX(), c = mpScopeInst->getPositionY();
+  const cGUIObj2D* corner = kxCast<cGUIObj2D>(mpGaugeObj[0]);
+  const f32 hx = corner ? -corner->getPositionX() : 0.0f, hy = corner ? -corner->getPositionY() : 0.0f;
+  f32 tx = x, ty = y;
+  if (!keep && std::fabs(x - b) < hx && std::fabs(y - c) < hy) {
+    if (!mScopeDrag) {
+      mScopeDrag = true;
+      mScopeAnchor[0] = x;
+      mScopeAnchor[1] = y;
+      return;
+    }
+    const f32 dx = x - mScopeAnchor[0], dy = y - mScopeAnchor[1];
+    if (std::sqrt(dx * dx + dy * dy) < 1.0f) return;
+    mScopeAnchor[0] = x;
+    mScopeAnchor[1] = y;
+    tx = b + dx;
+    ty = c + dy;
+  }
+  const uFreeCamera* camera = mpScopeCamera.get();
+  const APP_PARAM_INV_EVI::PARAM* row = evidenceRow();
+  if (!camera || !row || !mpScopeView || !std::isfinite(tx) || !std::isfinite(ty)) return;
+  if (!(std::fabs(tx) < 1.0e6f) || !(std::fabs(ty) < 1.0e6f)) return;
+  const s32 vx = s32(tx) - s32(mpScopeView->getPositionX()) + SCOPE_VIEW_SIZE / 2;
+  const s32 vy = s32(ty) - s32(mpScopeView->getPositionY()) + SCOPE_VIEW_SIZE / 2;
+  Inv::ScreenRay ray;
+  if (!Inv::calcScreenRay(&ray, vx, vy, camera->getViewMatrix(), camera->getProjectionMatrix(),
+                          KxRect(0, 0, SCOPE_VIEW_SIZE, SCOPE_VIEW_SIZE)))
+    return;
+  const f32 panX = camera->mCameraPos.z * ray.direction.x + ray.origin.x - camera->mTargetPos.x;
+  const f32 panY = camera->mCameraPos.z * ray.direction.y + ray.origin.y;
+  if (!std::isfinite(panX) || !std::isfinite(panY)) return;
+  const f32 mx = std::fabs(row->moveX), my = std::fabs(row->moveY);
+  const f32 cx = std::clamp(panX, -mx, mx), cy = std::clamp(panY, -my, my);
+  const bool outX = cx != panX, outY = cy != panY;
+  const bool applies = mScopeDrag || mArrowHeld || !(outX || outY);
+  if (applies && !sAppFlag::isSystemFlag(SYS_FLAG_HOLD)) {
+    const bool atLimit[ARROW_NUM] = {panX < 1.0f - mx, panY > my - 1.0f, panX > mx - 1.0f, panY < 1.0f - my};
+    for (u32 i = 0; i < ARROW_NUM; ++i) {
+      cGUIInstAnimation* arrow = mpArrowInst[i];
+      const s32 look = sequenceOf(arrow);
+      if (atLimit[i]) {
+        if (look != SEQ_CLOSE && look != SEQ_HIDDEN) play(arrow, SEQ_CLOSE);
+      } else if (look == SEQ_CLOSE || look == SEQ_HIDDEN) {
+        play(arrow, SEQ_APPEAR);
+      }
+    }
+  }
+  if (!applies) return;
+  mArrowHeld = false;
+  if (uFreeCamera* view = viewportCamera(0)) {
+    view->mCameraPos.x = view->mTargetPos.x = cx;
+    view->mCameraPos.y = view->mTargetPos.y = cy;
+  }
+  if (!outX) mpScopeInst->setPositionX(tx);
+  if (!outY) mpScopeInst->setPositionY(ty);
+}
+
+void uInvestigationEvidenceGUI::toggleSubMode() {
+  if (!mpController) return;
+  const s32 look = sequenceOf(mpModeBtn);
+  if (look != 1000009 && look != 1000008 && look != 1000016 && look != 1000017) return;
+  if (mpController->mIsDecided || mpController->mIsPanelLock) return;
+  if (const uSubPanelCtrlGUI* sub = subPanel(); sub && sub->isWaitingExamine()) return;
+  if (mpController->mIsPointerMode) {
+    play(mpFrameInst, SEQ_FRAME_TO_POINTER);
+    play(mpModeBtn, 1000010);
+  } else {
+    play(mpFrameInst, SEQ_FRAME_TO_POWDER);
+    play(mpModeBtn, 1000011);
+  }
+  mpController->mIsPointerMode = !mpController->mIsPointerMode;
+  mpController->mIsDustAtGoal = 0;
+  mBusy = true;
+  mIsModeSwitched = true;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
+  mState = &G::stateToggle;
+}
+
+void uInvestigationEvidenceGUI::stateToggle() {
+  mIsModeSwitched = false;
+  const s32 look = sequenceOf(mpModeBtn);
+  if (look == 1000010) {
+    play(mpModeBtn, 1000012);
+    return;
+  }
+  if (look == 1000011) {
+    play(mpModeBtn, 1000013);
+    return;
+  }
+  for (const Turn& t : kTurns) {
+    if (t.from != look) continue;
+    if (!ended(mpModeBtn)) return;
+    const s32 to = t.to ? t.to : sAppFlag::isSystemFlag(SYS_FLAG_MODE_BUTTON) ? 1000025 : 1000021;
+    play(mpModeBtn, to);
+    if (t.frame) play(mpFrameInst, t.frame);
+    return;
+  }
+  if (!ended(mpFrameInst)) return;
+  play(mpFrameInst, mpController && mpController->mIsPointerMode ? SEQ_FRAME_POINTER : SEQ_FRAME_POWDER);
+  mBusy = false;
+  enterInput();
+}
+
+// A second camera at z 0 gives no ratio: the gauge is 0.
+void uInvestigationEvidenceGUI::initGauge() {
+  if (!mpController) return;
+  const uFreeCamera* camera = mpController->mEvidenceCamera.get();
+  const uFreeCamera* second = mpController->mEvidenceSubCamera.get();
+  if (!camera || !second) return;
+  const f32 scale = mpController->getEvidenceNo() == 1 ? 0.5f : 1.0f;
+  if (mpScopeInst) {
+    mpScopeInst->setScaleX(scale);
+    mpScopeInst->setScaleY(scale);
+  }
+  const f32 z = second->mCameraPos.z;
+  mGauge = z != 0.0f ? std::max(0.0f, finiteOr0(camera->mCameraPos.z / z * 100.0f * 0.45f - 1.0f)) : 0.0f;
+  for (cGUIObject* o : mpGaugeObj)
+    if (o) o->setFrame(true, mGauge);
 }

@@ -2,11 +2,17 @@
 // The evidence check's control layer: it turns drags and the pad into turns
 // of the evidence, the arrows and pad buttons into pans, the slider, pinch
 // and pad into zoom of the evidence cameras, and shows where the pan lies
-// within its limits. The fingerprint mode's scope, mode button and gates
-// are not built here: that mode opens straight into the input state.
+// within its limits. In the fingerprint mode it adds the magnifier scope
+// (dragged over the evidence, it pans the evidence camera within the pan
+// limits, and a render texture shows the region under it), the mode button
+// between powder and pointer and the story-flag gates that disable the
+// controls. Units it hands things to are reached through their references
+// and skipped when gone.
 // Layout objects the file lacks are printed at set-up and skipped; a GUI without a
 // controller prints once and does nothing.
 #include "engine/framework/cUnitRef.h"
+#include "engine/model/uCamera.h"
+#include "engine/model/uRenderTexture.h"
 #include "game/framework/cAppParamInvestigation.h"
 #include "game/framework/uAppGUI.h"
 
@@ -16,9 +22,7 @@ class cGUIObjMessage;
 class cSaveBlock;
 class cSaveBlockView;
 class rGUIMessage;
-class uFreeCamera;
 class uInvestigationGUI;
-class uRenderTexture;
 
 class uInvestigationEvidenceGUI : public uAppGUI {
   KX_DECLARE_DTI(uInvestigationEvidenceGUI)
@@ -50,7 +54,15 @@ class uInvestigationEvidenceGUI : public uAppGUI {
     SEQ_MODE_FLAG_APPEAR = 1000019, SEQ_MODE_POWDER_OUT = 1000020, SEQ_MODE_POINTER_OUT = 1000021,
     SEQ_MODE_FLAG_OUT = 1000024,
   };
-  static constexpr u32 FLOW_EVIDENCE = 6;
+  static constexpr u32 FLOW_EVIDENCE = 6, FLOW_FINGERPRINT = 5;
+  // The instance 6 looks of the fingerprint mode and the scope's texture slot.
+  enum : s32 { SEQ_FRAME_POWDER = 7, SEQ_FRAME_TO_POWDER = 1000005, SEQ_FRAME_POINTER = 1000006,
+               SEQ_FRAME_TO_POINTER = 1000007 };
+  static constexpr u32 SCOPE_TEXTURE_SLOT = 9;
+  static constexpr s32 SCOPE_VIEW_SIZE = 512;
+  // The scope's home, layout units.
+  static constexpr f32 SCOPE_HOME_X = 957.0f, SCOPE_HOME_Y = 244.0f;
+  static constexpr u32 SCE01_FLAG_TYPE = 2, SCE01_FLAG_LOOKS = 30;
   static constexpr f32 ZOOM_MAX = 46.0f;
   static constexpr f32 PAN_STEP_MIN = 0.625f, PAN_STEP_MAX = 1.5f;
   static constexpr f32 PAD_TURN_DEGREES = 5.6f;
@@ -99,11 +111,25 @@ class uInvestigationEvidenceGUI : public uAppGUI {
   void processDigital();
   void stateDragTurn();
   void stateTouchHold();
-  void stateToggle() { mIsModeSwitched = false; }
+  void stateToggle();
   void stateClosing();
   void stateClosed() {}
 
   void onDisplayRange() {}
+
+  // ---- the fingerprint controls ----
+  // The gauge of the magnification, when the controller has both evidence
+  // cameras.
+  void initGauge();
+  void touchFingerprint();
+  void toggleSubMode();
+  // The scope toward a point in pixels: the keep flag moves it there at
+  // once, without it a touch inside the frame drags it.
+  void moveScope(f32 x, f32 y, bool keep);
+  // The same in layout units.
+  void moveScopeTo(f32 x, f32 y, bool keep);
+  // Layout units.
+  void setScopePosition(f32 x, f32 y);
 
   f32 mScrollW = 10.0f;
   f32 mScrollH = 10.0f;
@@ -131,7 +157,7 @@ class uInvestigationEvidenceGUI : public uAppGUI {
   State mState = &uInvestigationEvidenceGUI::stateIdle;
   uInvestigationGUI* mpController = nullptr;
   cUnitRef<uRenderTexture> mRenderTexRef;
-  uFreeCamera* mpScopeCamera = nullptr;
+  cUnitRef<uFreeCamera> mpScopeCamera;
   f32 mGauge = 0.0f;
   bool mScopeDrag = false;
   f32 mScopeAnchor[3] = {};
@@ -181,6 +207,12 @@ class uInvestigationEvidenceGUI : public uAppGUI {
   void drawOtherButtons();
   void getPanLimits(f32* out) const;
   void enterInput();
+  void openFingerprint();
+  void createScopeView();
+  void applyOpeningLooks();
+  // True when the input stops here.
+  bool runGates();
+  void killScopeView();
   // Mean of the game camera's screen sides; 0 before it is set.
   static f32 meanScreenSide();
 };

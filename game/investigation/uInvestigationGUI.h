@@ -620,7 +620,7 @@ class uInvestigationGUI : public uAppUnit {
 
   // The fingerprint mode's fields. Powder given and left, the feedback
   // thresholds and minimum (the resource's in mode 16).
-  u32 mPowderMax = 0;
+  u32 mPowderMax = 120;
   u32 mPowderLeft = 120;
   s32 mPowderFew = 5000;
   s32 mPowderSome = 2000;

@@ -8,7 +8,9 @@
 #include "game/character/uScene.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppUnit.h"
 #include "game/framework/uAppMotionCamera.h"
+#include "game/investigation/uInvestigationFingerPointGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
 
@@ -33,6 +35,37 @@ f32 shortSide() {
 uInvestigationPointGUI::uInvestigationPointGUI(uInvestigationGUI* controller) : mpController(controller) {
   setGUIPath(LAYOUT);
   setPriority(PRIORITY);
+}
+
+uInvestigationPointGUI::~uInvestigationPointGUI() { mFingerRef = nullptr; }
+
+void uInvestigationPointGUI::kill() {
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->kill();
+  mFingerRef = nullptr;
+  uAppGUI::kill();
+}
+
+bool uInvestigationPointGUI::isBusy() const {
+  if (const uInvestigationFingerPointGUI* pad = mFingerRef.get(); pad && pad->isBusy()) return true;
+  return mState != STATE_IDLE && !mIdleReached;
+}
+
+bool uInvestigationPointGUI::isReady() const {
+  const uInvestigationFingerPointGUI* pad = mFingerRef.get();
+  return !pad || pad->isReady();
+}
+
+void uInvestigationPointGUI::addFingerEffect(s32 kind, bool withSound) {
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->addEffect(u32(kind), withSound);
+}
+
+void uInvestigationPointGUI::startFingerDust() {
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->startDust();
+}
+
+void uInvestigationPointGUI::killFinger() {
+  mFingerEnabled = false;
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->kill();
 }
 
 void uInvestigationPointGUI::setup() {
@@ -94,7 +127,19 @@ void uInvestigationPointGUI::open() {
   const bool pending = mpController && mpController->mIsStartPending;
   if (mode() == uInvestigationGUI::MODE_FINGERPRINT) {
     if (mHold) return;
-    // The dusting pad is not built yet: nothing to create or open.
+    if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) {
+      pad->open();
+    } else if (mFingerEnabled) {
+      auto* made = new uInvestigationFingerPointGUI(mpController, this);
+      sAppUnit* units = sAppUnit::get();
+      if (units && units->addUnit(made, sAppUnit::LINE_GUI_01, 0)) {
+        mFingerRef = made;
+        setPriority(PRIORITY_WITH_PAD);
+        if (isPowderMode()) made->mIsOpenRequest = true;
+      } else {
+        delete made;
+      }
+    }
     if (pending) resetPosition();
     mState = STATE_IDLE;
     play(SEQ_IDLE);
@@ -102,6 +147,8 @@ void uInvestigationPointGUI::open() {
     setShown(true);
     return;
   }
+  // Outside the fingerprint mode the pad is forgotten, not killed.
+  mFingerRef = nullptr;
   setDraw(true);
   if (isShown()) return;
   if (pending) {
@@ -149,6 +196,7 @@ void uInvestigationPointGUI::stateRotateBack() {
 
 void uInvestigationPointGUI::close() {
   if (mode() == uInvestigationGUI::MODE_FINGERPRINT && (isPowderMode() || mpController->isCursorReady())) {
+    if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->close();
     mIdleReached = false;
     setShown(false);
   }
@@ -162,15 +210,22 @@ void uInvestigationPointGUI::close() {
 // The cursor counts as busy until the decide has ended.
 void uInvestigationPointGUI::decide() {
   const bool dust = mode() == uInvestigationGUI::MODE_FINGERPRINT && isPowderMode();
-  if (!dust) play(SEQ_DECIDE);
+  if (!dust) {
+    play(SEQ_DECIDE);
+  } else if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) {
+    pad->decide();
+    pad->addDecideEffect();
+  }
   mIdleReached = false;
   mState = STATE_DECIDE;
 }
 
 void uInvestigationPointGUI::stateDecide() {
   if (mode() == uInvestigationGUI::MODE_FINGERPRINT && isPowderMode()) {
-    // The dusting pad's decide would be waited for; without one the decide
-    // ends here, so the cursor and the controller do not stay busy.
+    // Without a pad there is nothing to wait for: the decide ends here, so
+    // that the cursor and the controller do not stay busy.
+    const uInvestigationFingerPointGUI* pad = mFingerRef.get();
+    if (pad && !pad->isDecidePlaying()) return;
     mState = STATE_IDLE;
     mIdleReached = false;
     return;
@@ -232,27 +287,35 @@ void uInvestigationPointGUI::moveBy(f32 dx, f32 dy, const KxRect* bounds) {
     else if (edgeY + ey > bottom) y = bottom - ey - oy;
     mpPointerInst->setPositionX(x);
     mpPointerInst->setPositionY(y);
+    if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->setPadPosition(toLayoutX(x), toLayoutY(y));
   }
   const f32 factor = sAppFlag::isSystemFlag(SYS_FLAG_VIEW_TURN) ? 1.0f : 2.0f;
   mViewX = std::clamp(mViewX + f32(s32(dx * factor)), left, right);
   mViewY = std::clamp(mViewY + f32(s32(dy * factor)), top, bottom);
 }
 
+// The pad stands in layout units.
 void uInvestigationPointGUI::setPositionX(f32 x) {
   mPlaced = true;
   if (mpPointerInst) mpPointerInst->setPositionX(x);
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->setPositionX(toLayoutX(x));
 }
 void uInvestigationPointGUI::setPositionY(f32 y) {
   mPlaced = true;
   if (mpPointerInst) mpPointerInst->setPositionY(y);
+  if (uInvestigationFingerPointGUI* pad = mFingerRef.get()) pad->setPositionY(toLayoutY(y));
 }
 f32 uInvestigationPointGUI::getPositionX() const { return mpPointerInst ? mpPointerInst->getPositionX() : 0.0f; }
 f32 uInvestigationPointGUI::getPositionY() const { return mpPointerInst ? mpPointerInst->getPositionY() : 0.0f; }
 void uInvestigationPointGUI::setPointerScaleX(f32 scale) {
   if (mpPointerInst) mpPointerInst->setScaleX(scale);
+  const uInvestigationFingerPointGUI* pad = mFingerRef.get();
+  if (cGUIInstAnimation* i = pad ? pad->getPadInstance() : nullptr) i->setScaleX(scale);
 }
 void uInvestigationPointGUI::setPointerScaleY(f32 scale) {
   if (mpPointerInst) mpPointerInst->setScaleY(scale);
+  const uInvestigationFingerPointGUI* pad = mFingerRef.get();
+  if (cGUIInstAnimation* i = pad ? pad->getPadInstance() : nullptr) i->setScaleY(scale);
 }
 
 void uInvestigationPointGUI::setLook(u32 index) {

@@ -6,10 +6,14 @@
 // touch on the cursor is tested against (object 29). The controller moves
 // it, asks whether it is busy and runs the hit tests with its positions.
 // A cursor made through the registry has no controller: it opens and moves
-// but asks nothing. The dusting pad of the fingerprint mode is not built
-// yet: every forward to it does nothing and a dust decide ends at once.
+// but asks nothing. In the fingerprint mode the cursor owns the dusting pad
+// and forwards its position, scale and the controller's commands to it;
+// every forward does nothing without a pad, and a dust decide without one
+// ends at once.
 #include "engine/core/KxMath.h"
+#include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppGUI.h"
+#include "game/investigation/uInvestigationFingerPointGUI.h"
 
 class cGUIInstAnimation;
 class cGUIInstNull;
@@ -40,8 +44,10 @@ class uInvestigationPointGUI : public uAppGUI {
 
   uInvestigationPointGUI() : uInvestigationPointGUI(nullptr) {}
   explicit uInvestigationPointGUI(uInvestigationGUI* controller);
+  ~uInvestigationPointGUI() override;
 
   void setup() override;
+  void kill() override;
   void move() override;
   void onAnimationEvent(s32 instanceId, s32 animationId, u32 argument) override;
 
@@ -61,16 +67,19 @@ class uInvestigationPointGUI : public uAppGUI {
   void setPointerScaleY(f32 scale);
   void setLook(u32 index);
   void setNormalLook();
-  bool isBusy() const { return mState != STATE_IDLE && !mIdleReached; }
-  bool isReady() const { return true; }
+  bool isBusy() const;
+  // The pad's ready flag; true without a pad.
+  bool isReady() const;
   bool isTouchOnCursor() const;
   void setHold(bool on) { mHold = on; }
   bool isHold() const { return mHold; }
   void enableFinger() { mFingerEnabled = true; }
-  // The dusting pad's effects; there is no pad yet.
-  void addFingerEffect(s32 kind, bool withSound) { (void)kind, (void)withSound; }
-  void startFingerDust() {}
-  void killFinger() { mFingerEnabled = false; }
+  // Forwards to the dusting pad; nothing without one. The kill leaves the
+  // reference to empty itself when the pad dies.
+  void addFingerEffect(s32 kind, bool withSound);
+  void startFingerDust();
+  void killFinger();
+  uInvestigationFingerPointGUI* getFinger() const { return mFingerRef.get(); }
 
   cGUIInstAnimation* getCursorInstance() const { return mpCursorInst; }
   cGUIInstNull* getPointerInstance() const { return mpPointerInst; }
@@ -95,6 +104,7 @@ class uInvestigationPointGUI : public uAppGUI {
   // The look point in viewport pixels.
   f32 mViewX = 0.0f, mViewY = 0.0f;
   bool mFingerEnabled = false;
+  cUnitRef<uInvestigationFingerPointGUI> mFingerRef;
 
  private:
   void play(s32 sequence);

@@ -323,12 +323,15 @@ void uInvestigationGUI::zoomSpecial() {
 // less (a fingerprint file's) would never arrive: it takes 1.
 bool uInvestigationGUI::stepPan() {
   const f32 s = mPanSpeed > 0.0f ? mPanSpeed : 1.0f;
+  // A step of the speed, moved by the speed times it, but never past the
+  // target: a speed above 2 would swing across it for ever.
   auto step = [&](f32& at, f32 target) {
-    if (std::fabs(at - target) > s) return at > target ? 1.0f : -1.0f;
+    const f32 d = std::fabs(at - target);
+    if (d > s) return (at > target ? 1.0f : -1.0f) * std::min(s, d / s);
     at = target;
     return 0.0f;
   };
-  // The offset moves by the speed times the step, against it in mode 16.
+  // The offset moves toward the target, against the step's sign in mode 16.
   const f32 sign = mMode == MODE_FINGERPRINT ? 1.0f : -1.0f;
   const f32 sx = step(mPanOffset.x, mPanTarget.x) * sign, sy = step(mPanOffset.y, mPanTarget.y) * sign;
   const f32 keep = mPanSpeed;

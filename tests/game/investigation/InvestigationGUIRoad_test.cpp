@@ -601,21 +601,25 @@ TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanStepsToItsTarget) {
     EXPECT_EQ(g->getCursorX(), 64.0f);
     EXPECT_EQ(g->getCursorY(), 32.0f);
   });
-  // A speed of 0 or less (a fingerprint file's) steps by 1 and still arrives.
-  for (const f32 speed : {1.0f, 0.0f, -2.0f}) {
-    SCOPED_TRACE(speed);
-    h.onGame([speed] {
+  // A step moves the speed times the speed, never past the target; a speed
+  // of 0 or less (a fingerprint file's) steps by 1 and still arrives.
+  struct PanCase {
+    f32 speed, firstX, firstY;
+  };
+  for (const PanCase c : {PanCase{1.0f, 1.0f, -1.0f}, PanCase{0.0f, 1.0f, -1.0f}, PanCase{-2.0f, 1.0f, -1.0f},
+                          PanCase{1.5f, 2.25f, -2.0f}, PanCase{2.5f, 3.0f, -2.0f}}) {
+    SCOPED_TRACE(c.speed);
+    h.onGame([c] {
       Inv* g = inv();
       g->mPanLimit[0] = g->mPanLimit[1] = 10.0f;
-      g->mPanSpeed = speed;
+      g->mPanSpeed = c.speed;
       g->mPanTarget = KxVector3(3.0f, -2.0f, 0.0f);
       g->mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
     });
     h.frame();
-    h.onGame([] {
-      EXPECT_TRUE(inv()->isSubRoutineExecute());
-      EXPECT_EQ(inv()->mPanOffset.x, 1.0f) << "one step a frame";
-      EXPECT_EQ(inv()->mPanOffset.y, -1.0f);
+    h.onGame([c] {
+      EXPECT_FLOAT_EQ(inv()->mPanOffset.x, c.firstX) << "one step a frame";
+      EXPECT_FLOAT_EQ(inv()->mPanOffset.y, c.firstY);
     });
     EXPECT_LT(h.runUntil([] { return !inv()->isSubRoutineExecute(); }, 10), 10u);
     h.onGame([] {

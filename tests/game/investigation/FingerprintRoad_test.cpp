@@ -141,7 +141,7 @@ TEST_F(FingerprintRoad, APanSpeedThatIsNoStepTakesOne) {
 
 TEST_F(FingerprintRoad, TheClocksStartLoadsTheExtraSoundKind) {
   kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
-  for (const s32 evidence : {kClockEvidence, 4}) {
+  for (const s32 evidence : {kClockEvidence, 2}) {
     SCOPED_TRACE(evidence);
     log.clear();
     ctrl->startFingerprint(evidence);
@@ -154,6 +154,13 @@ TEST_F(FingerprintRoad, TheClocksStartLoadsTheExtraSoundKind) {
     EXPECT_TRUE(kind15);
     EXPECT_EQ(kind19, evidence == kClockEvidence);
   }
+  // A number the table lacks starts nothing.
+  ctrl->mMode = Inv::MODE_NONE;
+  log.clear();
+  ctrl->startFingerprint(9);
+  EXPECT_EQ(ctrl->mMode, Inv::MODE_NONE);
+  EXPECT_EQ(ctrl->mEvidenceNo, 2);
+  EXPECT_TRUE(log.calls().empty());
 }
 
 // Five points: a plus sign with arms of 60 pixels around (420, 320) of the
@@ -225,7 +232,9 @@ TEST_F(FingerprintRoad, FeedbackKindsGoByTheThresholds) {
 
 // Evidence 5 widens the plus sign step by step: 0.1, 0.2 ... 0.8, then again.
 TEST_F(FingerprintRoad, EvidenceFivesStepsCycleTheirSpacing) {
-  ctrl->startFingerprint(5);
+  // The bundle's table has no fifth row: the number is set as its start would.
+  ctrl->startFingerprint(kClockEvidence);
+  ctrl->mEvidenceNo = 5;
   ctrl->mpEvidenceModel = unit;
   std::string spacing;
   for (u32 i = 0; i < 12; ++i) {

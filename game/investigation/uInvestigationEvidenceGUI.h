@@ -91,6 +91,8 @@ class uInvestigationEvidenceGUI : public uAppGUI {
   bool isDragging() const { return mState == &uInvestigationEvidenceGUI::stateDragTurn ||
                                    mState == &uInvestigationEvidenceGUI::stateTouchHold; }
   bool isInactive() const;
+  bool isOpeningOrClosing() const { return mState == &uInvestigationEvidenceGUI::stateOpening ||
+                                          mState == &uInvestigationEvidenceGUI::stateClosing; }
   // Never opened, or closed to its end.
   bool isClosed() const { return mState == &uInvestigationEvidenceGUI::stateIdle ||
                                  mState == &uInvestigationEvidenceGUI::stateClosed; }

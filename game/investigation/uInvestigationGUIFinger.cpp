@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/sResource.h"
 
 #include "engine/render/rTexture.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
@@ -34,6 +36,12 @@ u32 brushRadius(f32 r) { return r >= 1.0f ? u32(std::min(r, kBrushMax)) : 0; }
 }  // namespace
 
 void uInvestigationGUI::startFingerprint(s32 no) {
+  // The number comes from the script or a save: a row the table lacks starts nothing.
+  const APP_PARAM_INV_EVI::PARAM* record = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr;
+  if (!record) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::startFingerprint() evidence %d is not in the table\n", no);
+    return;
+  }
   if (mMode == MODE_NONE || mMode == MODE_EXAMINE) {
     mMode = MODE_FINGERPRINT;
     if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->enableFinger();
@@ -48,12 +56,17 @@ void uInvestigationGUI::startFingerprint(s32 no) {
   const sScenario* s = sScenario::get();
   if (!s || !s->mIsRestore)
     if (uEventcutGUI* cut = mpEventcutGUI.get()) cut->hideCut(0);
+  // The dusting's counters and the evidence GUI's dust request.
   mPowderStep = 0;
   mPowderCount = 0;
+  mIsDustAtGoal = 0;
   mPanOffset = KxVector3(0.0f, 0.0f, 0.0f);
   mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
   for (cHit& p : mHit) p.clear();
-  if (const APP_PARAM_INV_EVI::PARAM* row = no >= 0 ? mEvidenceTable.row(u32(no)) : nullptr) addEvidenceArchive(*row);
+  mZoomStartPos = mZoomEndPos = KxVector3(0.0f, 0.0f, 0.0f);
+  mZoomStartRot = mZoomEndRot = KxQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
+  mZoomT = 0.0f;
+  addEvidenceArchive(*record);
   if (sAppSound* sound = sAppSound::get()) {
     sound->loadSe(kFingerSeKind);
     if (no == kEvidenceExtraSe) sound->loadSe(kFingerSeKindExtra);
@@ -74,6 +87,7 @@ void uInvestigationGUI::setupFingerprintScene(bool modelMade) {
     camera->mCameraPos.z = t.mCameraZ;
     if (mEvidenceNo == kEvidenceStrict) camera->mNearPlane = kStrictNearPlane;
   }
+  if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->initGauge();
   // A step of 0 or less never reaches the pan's target.
   mPanSpeed = t.mPanSpeed > 0.0f ? t.mPanSpeed : 1.0f;
   if (model && modelMade) {
@@ -126,9 +140,47 @@ void uInvestigationGUI::decideDust() {
   mIsCursorGliding = 0;
 }
 
-// Not yet: the scope's camera and position are the evidence GUI's, which
-// has neither yet.
-void uInvestigationGUI::placeScope() {}
+// The scope follows the point of the evidence under the screen's reference
+// point, as its own camera sees it.
+void uInvestigationGUI::placeScope() {
+  uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  if (!evidence || evidence->isOpeningOrClosing()) return;
+  sAppUnit* units = sAppUnit::get();
+  if (!units || units->getStateSubPanelCtrlGUI() == 1) return;
+  const sAppCamera* cameras = sAppCamera::get();
+  const uCamera* active = cameras ? cameras->getCurrentCamera() : nullptr;
+  if (!active) return;
+  const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+  if (!main) return;
+  // The layout's x runs along the viewport's long side, as in the powder step.
+  const f32 H = main->getViewportHeight(), W = main->getViewportWidth();
+  const f32 sx = H / LAYOUT_W, sy = W / LAYOUT_H;
+  ScreenRay ray;
+  if (!calcScreenRay(&ray, s32(POWDER_X * sx), s32(POWDER_Y * sy), active->getViewMatrix(),
+                     active->getProjectionMatrix(), KxRect(0, 0, s32(H), s32(W))))
+    return;
+  const f32 z = active->mCameraPos.z;
+  const KxVector3 p(ray.origin.x + ray.direction.x * z, ray.origin.y + ray.direction.y * z,
+                    ray.origin.z + ray.direction.z * z);
+  const uFreeCamera* scope = evidence->mpScopeCamera.get();
+  if (!scope) return;
+  const KxMatrix m = scope->getViewMatrix() * scope->getProjectionMatrix();
+  const KxVector3 c = m.transformCoord(p);
+  const f32 w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+  // Behind the scope's eye there is no point to show.
+  if (!(w > 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
+  const f32 half = f32(uInvestigationEvidenceGUI::SCOPE_VIEW_SIZE / 2);
+  const f32 left = uInvestigationEvidenceGUI::SCOPE_HOME_X - half, top = uInvestigationEvidenceGUI::SCOPE_HOME_Y - half;
+  const f32 width = 2.0f * half * sx, height = 2.0f * half * sy;
+  const f32 x = std::trunc(left + (c.x / w + 1.0f) * width / 2.0f);
+  const f32 y = std::trunc(top + (1.0f - c.y / w) * height / 2.0f);
+  if (!(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f)) return;
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) {
+    cursor->setPositionX(x);
+    cursor->setPositionY(y);
+  }
+  evidence->setScopePosition(x, y);
+}
 
 s32 uInvestigationGUI::powderFeedback(u32 f, bool hasFinger, s32 few, s32 some, s32 min) {
   const s64 n = f;

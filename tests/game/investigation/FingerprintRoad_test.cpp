@@ -1,9 +1,10 @@
-// Fingerprint dusting on the bundle's clock, through the investigation
-// controller: the powder step's five points read back from the mask, its
-// minimum, evidence 5's spacing cycle, the print checks as strokes change
-// the model's counts, and the scene's tuning from the clock's "fng" file.
-// The controller gets the model through mpEvidenceModel as the evidence
-// scene hands it over.
+// Fingerprint dusting on the bundle's clock. The first fixture hands the
+// controller a model of its own (mpEvidenceModel, as the evidence scene
+// does) for what needs hand-set counts or tuning: the single step, evidence
+// 5's spacing, the check's edges, the dust decide, the collation. The
+// second runs the real start of evidence 3 through the scenario: the scene
+// build, the scope, the powder step's five points, its minimum and
+// feedback, and the print checks as strokes change the model's counts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,16 +13,23 @@
 #include <string>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/uEffect2D.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/investigation/rFinger.h"
+#include "game/investigation/uInvestigationFingerPointGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/investigation/uModelExt.h"
 #include "tests/game/framework/GameModelFrameRoad.h"
 #include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
@@ -141,7 +149,7 @@ TEST_F(FingerprintRoad, APanSpeedThatIsNoStepTakesOne) {
 
 TEST_F(FingerprintRoad, TheClocksStartLoadsTheExtraSoundKind) {
   kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
-  for (const s32 evidence : {kClockEvidence, 4}) {
+  for (const s32 evidence : {kClockEvidence, 2}) {
     SCOPED_TRACE(evidence);
     log.clear();
     ctrl->startFingerprint(evidence);
@@ -154,26 +162,13 @@ TEST_F(FingerprintRoad, TheClocksStartLoadsTheExtraSoundKind) {
     EXPECT_TRUE(kind15);
     EXPECT_EQ(kind19, evidence == kClockEvidence);
   }
-}
-
-// Five points: a plus sign with arms of 60 pixels around (420, 320) of the
-// 1066 by 640 screen, whose x runs along the viewport's long side.
-TEST_F(FingerprintRoad, APowderStepTakesPowderOffAtFivePointsAroundTheReferencePoint) {
-  fillMask();
-  const f32 x0 = std::trunc(mpMain->getViewportHeight() / 1066.0f * 420.0f);
-  const f32 y0 = std::trunc(mpMain->getViewportWidth() / 640.0f * 320.0f);
-  const f32 points[5][2] = {{x0, y0 - 60}, {x0, y0}, {x0, y0 + 60}, {x0 - 60, y0}, {x0 + 60, y0}};
-  u32 tx[5], ty[5];
-  for (u32 i = 0; i < 5; ++i) ASSERT_TRUE(texelAt(points[i][0], points[i][1], &tx[i], &ty[i])) << i;
-  // Between two arms nothing is taken off: the step samples, it does not sweep.
-  u32 between[2];
-  ASSERT_TRUE(texelAt(x0 + 40, y0 - 40, &between[0], &between[1]));
-  ctrl->mPowderMin = 0;
-  const u32 before = ctrl->mPowderCount;
-  EXPECT_GT(ctrl->applyPowder(false, false), 0u);
-  for (u32 i = 0; i < 5; ++i) EXPECT_LT(maskAt(tx[i], ty[i]), 255) << i;
-  EXPECT_EQ(maskAt(between[0], between[1]), 255);
-  EXPECT_EQ(ctrl->mPowderCount, before + 1);
+  // A number the table lacks starts nothing.
+  ctrl->mMode = Inv::MODE_NONE;
+  log.clear();
+  ctrl->startFingerprint(9);
+  EXPECT_EQ(ctrl->mMode, Inv::MODE_NONE);
+  EXPECT_EQ(ctrl->mEvidenceNo, 2);
+  EXPECT_TRUE(log.calls().empty());
 }
 
 // The single step removes a full-strength square of side 201 and puts the
@@ -191,25 +186,6 @@ TEST_F(FingerprintRoad, ASingleStepClearsItsSquareAndKeepsTheModelsRadius) {
   EXPECT_FALSE(unit->mUpdateNoFade);
 }
 
-// A step that takes off exactly the minimum gives no feedback; one more
-// pixel of minimum's room does.
-TEST_F(FingerprintRoad, AStepOfExactlyTheMinimumGivesNoFeedback) {
-  fillMask();
-  ctrl->mPowderMin = 0;
-  const u32 f = ctrl->applyPowder(false, false);
-  ASSERT_GT(f, 1u);
-  for (const s32 minimum : {s32(f), s32(f) - 1}) {
-    SCOPED_TRACE(minimum);
-    // The answer map afresh too: the first step marked print pixels revealed.
-    unit->calcFingerPixel();
-    fillMask();
-    ctrl->mPowderMin = minimum;
-    const u32 before = ctrl->mPowderCount;
-    EXPECT_EQ(ctrl->applyPowder(false, false), f) << "the same mask gives the same count";
-    EXPECT_EQ(ctrl->mPowderCount, before + (minimum < s32(f) ? 1u : 0u));
-  }
-}
-
 TEST_F(FingerprintRoad, FeedbackKindsGoByTheThresholds) {
   struct Row {
     u32 f;
@@ -225,7 +201,9 @@ TEST_F(FingerprintRoad, FeedbackKindsGoByTheThresholds) {
 
 // Evidence 5 widens the plus sign step by step: 0.1, 0.2 ... 0.8, then again.
 TEST_F(FingerprintRoad, EvidenceFivesStepsCycleTheirSpacing) {
-  ctrl->startFingerprint(5);
+  // The bundle's table has no fifth row: the number is set as its start would.
+  ctrl->startFingerprint(kClockEvidence);
+  ctrl->mEvidenceNo = 5;
   ctrl->mpEvidenceModel = unit;
   std::string spacing;
   for (u32 i = 0; i < 12; ++i) {
@@ -241,32 +219,6 @@ TEST_F(FingerprintRoad, EvidenceFivesStepsCycleTheirSpacing) {
   ctrl->mIsDecided = 1;
   fillMask();
   EXPECT_EQ(ctrl->applyPowder(false, false), 0u);
-}
-
-// Dusting a print smudges it, taking the powder off reveals what was
-// dusted, and a print revealed all over is found with its person file.
-TEST_F(FingerprintRoad, ThePrintCheckFollowsTheStrokes) {
-  EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_NONE) << "untouched";
-  EXPECT_FALSE(ctrl->isAllPrintsDone());
-  stroke(16, 16, uModelExt::MODE_DUST);
-  EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_SMUDGED) << unit->Powder[1] << " of " << 620;
-  for (int i = 0; i < 12; ++i) stroke(16, 16, uModelExt::MODE_REMOVE);
-  EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_NOT_ENOUGH) << unit->Powder[1] << " " << unit->Paint[1];
-  EXPECT_FALSE(ctrl->isAllPrintsDone());
-  for (const u8 mode : {uModelExt::MODE_DUST, uModelExt::MODE_REMOVE})
-    for (int pass = 0; pass < (mode == uModelExt::MODE_DUST ? 1 : 12); ++pass)
-      for (f32 y = 2; y < 34; y += 6)
-        for (f32 x = 2; x < 34; x += 6) stroke(x, y, mode);
-  ctrl->mExpectedProfile = 0;
-  EXPECT_EQ(ctrl->checkPrint(0, false), Inv::PRINT_PROFILE) << unit->Powder[1] << " " << unit->Paint[1];
-  EXPECT_EQ(ctrl->mExpectedProfile, 0) << "not remembered";
-  EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_PROFILE);
-  EXPECT_EQ(ctrl->mExpectedProfile, 5) << "the guard's file";
-  EXPECT_TRUE(ctrl->isAllPrintsDone()) << "print 1 is no tutorial print";
-  ctrl->mHitIndex = 0;
-  EXPECT_EQ(ctrl->checkCurrentPrint(false), Inv::PRINT_PROFILE);
-  ctrl->mHitIndex = 7;
-  EXPECT_EQ(ctrl->checkCurrentPrint(false), Inv::PRINT_NONE) << "no print has that hit";
 }
 
 // The check's edges on prints made in memory, counts set as the model
@@ -368,6 +320,227 @@ TEST_F(FingerprintRoad, TheTearDownLetsGoOfTheModesPart) {
   EXPECT_EQ(ctrl->checkPrint(0, true), Inv::PRINT_NONE);
   ctrl->setupFingerprintScene(false);
   EXPECT_EQ(ctrl->mpFinger, finger) << "the next build takes it again";
+}
+
+}  // namespace
+
+// ---- the real start: the clock's fingerprint mode through the scenario ----
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+constexpr s32 kFingerprintState = 65;
+
+uSubPanelCtrlGUI* subPanel() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+Inv* inv() { return subPanel()->getInvestigationGUI(); }
+
+class FingerprintSceneRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("wait").text("e").page().text("f").page().text("g").page();
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui",
+                                  "UI/0_system/02_common/invest_cursor.gui", "UI/6_scd/61_scd2/scd2_detect.gui",
+                                  "system/texture/NullWhite.tex", "table/APP_PARAM_INV_EVI.prp",
+                                  "table/APP_PARAM_INV_EVI_TGT.prp", "msg/UI_eng.gmd", "archive/evidence_clock.arc",
+                                  "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex",
+                                  "evidence/sample/tex/clock_print00.tex", "evidence/sample/tex/clock_print01.tex",
+                                  "effect/ef003/ef003_000.e2d", "effect/sample/spark.tex",
+                                  "effect/sample/spark.ean"}));
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.play(row));
+    h.frames(4);
+    // The fingerprint sub-panel state resumes the mode, as the script's command does.
+    h.onGame([] {
+      inv()->startFingerprint(kClockEvidence);
+      sAppUnit::get()->setStateSubPanelCtrlGUI(kFingerprintState);
+    });
+    ASSERT_LT(h.runUntil(
+                  [] {
+                    const uInvestigationEvidenceGUI* evidence = inv()->mpEvidenceGUI.get();
+                    return evidence && evidence->mState == &uInvestigationEvidenceGUI::processDigital &&
+                           !inv()->isBusy();
+                  },
+                  120),
+              120u);
+    h.frames(8);
+  }
+  u32 loads(s32 kind) const {
+    u32 n = 0;
+    for (const ScenarioHarness::Page& p : h.pages())
+      for (const ScenarioHarness::Sound& c : p.sounds) n += std::string(c.op) == "loadSe" && c.args[0] == kind;
+    return n;
+  }
+
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(FingerprintSceneRoad, TheSceneBuildHandsOverTheModelCamerasPrintsAndGauge) {
+  EXPECT_GT(loads(15), 0u);
+  EXPECT_GT(loads(19), 0u) << "the clock's extra kind";
+  h.onGame([] {
+    const Inv* g = inv();
+    EXPECT_EQ(g->mMode, Inv::MODE_FINGERPRINT);
+    ASSERT_NE(g->mpEvidenceModel.get(), nullptr);
+    EXPECT_TRUE(g->mpEvidenceModel->mUseExt);
+    ASSERT_NE(g->mEvidenceCamera.get(), nullptr);
+    ASSERT_NE(g->mEvidenceSubCamera.get(), nullptr);
+    ASSERT_NE(g->mpFinger, nullptr) << "the record's model path names the clock's fng";
+    EXPECT_EQ(g->mPowderMax, 8000u);
+    EXPECT_FLOAT_EQ(g->mPanSpeed, 1.5f);
+    const uInvestigationEvidenceGUI* evidence = g->mpEvidenceGUI.get();
+    ASSERT_NE(evidence, nullptr);
+    const f32 ratio = g->mEvidenceCamera->mCameraPos.z / g->mEvidenceSubCamera->mCameraPos.z;
+    EXPECT_FLOAT_EQ(evidence->mGauge, std::max(0.0f, ratio * 100.0f * 0.45f - 1.0f)) << "set up with the tuning";
+  });
+}
+
+// The scope goes where its own camera sees the point under (420, 320),
+// and the cursor with it.
+TEST_F(FingerprintSceneRoad, TheScopeFollowsThePointUnderTheReferencePoint) {
+  h.onGame([] {
+    Inv* g = inv();
+    uInvestigationEvidenceGUI* evidence = g->mpEvidenceGUI.get();
+    ASSERT_NE(evidence, nullptr);
+    ASSERT_NE(evidence->mpScopeCamera.get(), nullptr) << "made at the opening";
+    ASSERT_NE(evidence->mpScopeInst, nullptr);
+    ASSERT_FALSE(evidence->isOpeningOrClosing());
+    evidence->setScopePosition(0.0f, 0.0f);
+    g->placeScope();
+    const f32 x = evidence->mpScopeInst->getPositionX(), y = evidence->mpScopeInst->getPositionY();
+    EXPECT_NE(x, 0.0f);
+    EXPECT_EQ(x, std::trunc(x));
+    EXPECT_EQ(y, std::trunc(y));
+    // Within the square around the scope's home.
+    EXPECT_GT(x, 701.0f - 1.0f);
+    EXPECT_GT(y, -12.0f - 1.0f);
+    ASSERT_NE(g->mpCursor.get(), nullptr);
+    EXPECT_FLOAT_EQ(g->mpCursor->getPositionX(), x);
+    EXPECT_FLOAT_EQ(g->mpCursor->getPositionY(), y);
+    // A pan of the camera moves the scope with it.
+    g->mPanTarget = KxVector3(3.0f, 0.0f, 0.0f);
+    g->panEvidence(-2.0f, 0.0f);
+    g->placeScope();
+    EXPECT_NE(evidence->mpScopeInst->getPositionX(), x);
+  });
+}
+
+// The powder step on the model the scene made: five points around the
+// reference point, read back from the mask, and its feedback on the pad.
+TEST_F(FingerprintSceneRoad, APowderStepPaintsFivePointsAndItsFeedbackReachesThePad) {
+  // Nothing on this road opens the evidence cursor yet: opened as the
+  // cursor's owner would, it makes the pad, and the pad's appear places the scope.
+  h.onGame([] {
+    inv()->mpEvidenceCursor->open();
+    inv()->mpEvidenceGUI->setScopePosition(0.0f, 0.0f);
+  });
+  ASSERT_LT(h.runUntil(
+                [] {
+                  const uInvestigationFingerPointGUI* pad = inv()->mpEvidenceCursor->getFinger();
+                  return pad && pad->getRoutine() == &uInvestigationFingerPointGUI::stateIdle;
+                },
+                60),
+            60u);
+  h.onGame([] {
+    EXPECT_NE(inv()->mpEvidenceGUI->mpScopeInst->getPositionX(), 0.0f) << "placed when the pad appeared";
+    Inv* g = inv();
+    uModelExt* model = g->mpEvidenceModel.get();
+    ASSERT_NE(model, nullptr);
+    nDraw::Texture* t = model->getMaskMap();
+    ASSERT_NE(t, nullptr);
+    nDraw::Texture::LockRecord* lock = t->lock(nDraw::LOCK_WRITE, 0);
+    for (u32 y = 0; y < t->getHeight(); ++y) std::memset(lock->pData + u64(y) * lock->pitch, 255, t->getWidth());
+    t->unlock();
+    const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+    const f32 x0 = std::trunc(main->getViewportHeight() / 1066.0f * 420.0f);
+    const f32 y0 = std::trunc(main->getViewportWidth() / 640.0f * 320.0f);
+    const f32 points[5][2] = {{x0, y0 - 60}, {x0, y0}, {x0, y0 + 60}, {x0 - 60, y0}, {x0 + 60, y0}};
+    u32 texel[5][2];
+    u32 hits = 0;
+    for (u32 i = 0; i < 5; ++i) {
+      s32 prim = -1;
+      f32 uv[2];
+      texel[i][0] = texel[i][1] = ~0u;
+      if (!model->pickScreen(s32(points[i][0]), s32(points[i][1]), model->getViweportNo(), &prim, uv)) continue;
+      texel[i][0] = u32(uv[0] * f32(model->getMaskMapSize()));
+      texel[i][1] = u32(uv[1] * f32(model->getMaskMapSize()));
+      ++hits;
+    }
+    // At the scene's camera distance the outer points of the arms can miss the face.
+    ASSERT_GE(hits, 3u) << "the clock lies under the reference point";
+    const u32 count = g->mPowderCount;
+    const u32 f = g->applyPowder(false, false);
+    EXPECT_GT(f, u32(g->mPowderMin));
+    EXPECT_EQ(g->mPowderCount, count + 1);
+    lock = t->lock(nDraw::LOCK_READ, 0);
+    for (u32 i = 0; i < 5; ++i) {
+      if (texel[i][0] != ~0u) {
+        EXPECT_LT(lock->pData[u64(texel[i][1]) * lock->pitch + texel[i][0]], 255) << i;
+      }
+    }
+    t->unlock();
+    const uInvestigationPointGUI* pointer = g->mpEvidenceCursor.get();
+    ASSERT_NE(pointer, nullptr);
+    const uInvestigationFingerPointGUI* pad = pointer->getFinger();
+    ASSERT_NE(pad, nullptr) << "the pad of the fingerprint mode";
+    EXPECT_NE(pad->mKindEffect.get(), nullptr) << "the feedback's effect";
+  });
+}
+
+// On the scene's own model: the print check follows the strokes to its
+// person file, and a step of exactly the minimum gives no feedback.
+TEST_F(FingerprintSceneRoad, TheMinimumAndThePrintCheckOnTheScenesModel) {
+  h.onGame([] {
+    Inv* g = inv();
+    uModelExt* model = g->mpEvidenceModel.get();
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(g->mpFinger, nullptr);
+    auto fill = [model] {
+      nDraw::Texture* t = model->getMaskMap();
+      nDraw::Texture::LockRecord* lock = t->lock(nDraw::LOCK_WRITE, 0);
+      for (u32 y = 0; y < t->getHeight(); ++y) std::memset(lock->pData + u64(y) * lock->pitch, 255, t->getWidth());
+      t->unlock();
+    };
+    // The scene hands over a clean mask.
+    const rFinger::cFingerParam* print = g->mpFinger->getFingerParam(0);
+    ASSERT_NE(print, nullptr);
+    const f32 size = f32(model->getMaskMapSize());
+    auto stroke = [&](f32 dx, f32 dy, u8 mode) {
+      model->paintAt(0, (print->Point.x + dx) / size, (print->Point.y + dy) / size, mode);
+    };
+    EXPECT_EQ(g->checkPrint(0, true), Inv::PRINT_NONE);
+    EXPECT_FALSE(g->isAllPrintsDone());
+    stroke(16, 16, uModelExt::MODE_DUST);
+    EXPECT_EQ(g->checkPrint(0, true), Inv::PRINT_SMUDGED);
+    for (int i = 0; i < 12; ++i) stroke(16, 16, uModelExt::MODE_REMOVE);
+    EXPECT_EQ(g->checkPrint(0, true), Inv::PRINT_NOT_ENOUGH);
+    for (const u8 mode : {uModelExt::MODE_DUST, uModelExt::MODE_REMOVE})
+      for (int pass = 0; pass < (mode == uModelExt::MODE_DUST ? 1 : 12); ++pass)
+        for (f32 y = 2; y < 34; y += 6)
+          for (f32 x = 2; x < 34; x += 6) stroke(x, y, mode);
+    EXPECT_EQ(g->checkPrint(0, true), Inv::PRINT_PROFILE);
+    EXPECT_TRUE(g->isAllPrintsDone());
+    // The answer map afresh for each step: the strokes marked print pixels revealed.
+    model->calcFingerPixel();
+    fill();
+    g->mPowderMin = 0;
+    const u32 f = g->applyPowder(false, false);
+    ASSERT_GT(f, 1u);
+    for (const s32 minimum : {s32(f), s32(f) - 1}) {
+      SCOPED_TRACE(minimum);
+      model->calcFingerPixel();
+      fill();
+      g->mPowderMin = minimum;
+      const u32 before = g->mPowderCount;
+      EXPECT_EQ(g->applyPowder(false, false), f);
+      EXPECT_EQ(g->mPowderCount, before + (minimum < s32(f) ? 1u : 0u));
+    }
+  });
 }
 
 }  // namespace

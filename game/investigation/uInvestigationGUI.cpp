@@ -1708,17 +1708,8 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
 // The evidence modes decide on their own; the others set their flag.
 void uInvestigationGUI::endMode() {
   ++mEndCount;
-  if (mMode == MODE_FINGERPRINT) {
-    decideDust();
-    return;
-  }
-  if (mMode == MODE_EVIDENCE) {
-    mHitIndex = pickHit();
-    mIsDecided = 1;
-    mIsCursorGliding = 0;
-    if (mIsPresent) presentEvidence();
-    return;
-  }
+  // Dusting with no powder left decides nothing.
+  if (mMode == MODE_FINGERPRINT && !mIsPointerMode && mPowderLeft == 0) return;
   uInvestigationPointGUI* cursor = mpCursor.get();
   if (mMode == MODE_EXAMINE) {
     mHitIndex = pickHit();
@@ -1736,11 +1727,29 @@ void uInvestigationGUI::endMode() {
   } else {
     if (!cursor || !cursor->isShown()) return;
     const bool wasDecided = mIsDecided;
-    cursor->decide();
+    if (mMode != MODE_FINGERPRINT) cursor->decide();
+    // The dusting clicks only once its prints are all done.
+    const bool click = mMode == MODE_FINGERPRINT ? isAllPrintsDone() : !mIsSilent;
     sAppSound* sound = sAppSound::get();
-    if (sound && !wasDecided && !mIsSilent) sound->playSe(0, 1);
+    if (sound && !wasDecided && click) sound->playSe(0, 1);
   }
-  if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) decideRegion();
+  switch (mMode) {
+    case MODE_FINGERPRINT:
+      decideDust();
+      return;
+    case MODE_EVIDENCE:
+      mHitIndex = pickHit();
+      mIsDecided = 1;
+      mIsCursorGliding = 0;
+      if (mIsPresent) presentEvidence();
+      return;
+    case MODE_POINT_OUT:
+    case MODE_POINT_OUT_PICTURE:
+      decideRegion();
+      break;
+    default:
+      break;
+  }
   if (mMode != MODE_NONE) mIsDecided = 1;
   if (mMode == MODE_EXAMINE) endFrontInput();
 }

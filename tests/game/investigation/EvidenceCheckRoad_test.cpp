@@ -290,9 +290,16 @@ TEST_F(EvidenceCheckRoad, ADecideOnTheFaceGivesTheScriptItsHit) {
     EXPECT_EQ(g->mHitIndex, 1);
     EXPECT_EQ(g->mIsDecided, 1);
     EXPECT_EQ(g->getExamineResult(), 5);
+  });
+  // The cursor's decide look runs first; a look while it runs keeps the hit.
+  ASSERT_LT(h.runUntil([] { return !inv()->mpCursor->isBusy(); }, 120), 120u);
+  h.onGame([] {
+    Inv* g = inv();
     // Off the face nothing is hit.
     g->mIsDecided = 0;
+    // A move looks under the cursor; the decide keeps what it found.
     g->setCursor(2.0f, 2.0f);
+    g->updateCursorLook();
     g->endMode();
     EXPECT_EQ(g->mHitIndex, -1);
   });

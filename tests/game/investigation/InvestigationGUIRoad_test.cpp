@@ -499,7 +499,7 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
           if (std::string(call.op) == "playSe" && call.args[0] == kind && call.args[1] == no) return true;
         return false;
       };
-      EXPECT_FALSE(played(0, 1)) << "the evidence decide has no click";
+      EXPECT_TRUE(played(0, 1)) << "the decide's click";
       if (c.seKind >= 0) {
         EXPECT_TRUE(played(c.seKind, 3));
       }
@@ -516,6 +516,41 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
       g->mMode = Inv::MODE_NONE;
       g->closeCursors();
       window->open(true);
+    });
+  }
+}
+
+// The dusting's decide clicks only once every print is done, and decides
+// nothing with no powder left; the powder decide itself decides nothing.
+TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreDone) {
+  h.frames(2);
+  struct Case {
+    bool found;
+    u32 powderLeft;
+    bool click;
+  };
+  for (const Case c : {Case{false, 120, false}, Case{true, 120, true}, Case{true, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.found << " " << c.powderLeft);
+    h.onGame([&] {
+      Inv* g = inv();
+      g->mMode = Inv::MODE_FINGERPRINT;
+      g->mIsDecided = 0;
+      g->mPowderLeft = c.powderLeft;
+      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, 0, true)}), 0,
+                            c.found ? Inv::PRINT_FOUND : Inv::PRINT_NOT_ENOUGH);
+      g->mpCursor->open();
+      kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
+      log.clear();
+      g->endMode();
+      bool clicked = false;
+      for (const kxtest::SoundCall& call : log.calls())
+        clicked |= std::string(call.op) == "playSe" && call.args[0] == 0 && call.args[1] == 1;
+      EXPECT_EQ(clicked, c.click);
+      EXPECT_EQ(g->mIsDecided, 0);
+      g->mMode = Inv::MODE_NONE;
+      g->mPowderLeft = 120;
+      kxtest::dropPrints(g);
+      g->closeCursors();
     });
   }
 }

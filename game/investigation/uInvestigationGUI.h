@@ -374,6 +374,7 @@ class uInvestigationGUI : public uAppUnit {
   bool isCheckGUIStay() const;
   uInvestigationCheckGUI* getCheckGUI() const { return mpCheckGUI.get(); }
   void collate(s32 profileId);
+  void setCheckTexture(s32 profile) { (void)profile; }
   // The script's collation runs.
   bool isCollating() const { return mCollation != 0; }
 

@@ -278,21 +278,21 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Cards cards = h.onGameValue([] {
     const uInvestigationCheckGUI* c = inv()->getCheckGUI();
-    return c ? Cards{c->isPrepared(), c->mPersonNum, c->mSelect} : Cards{};
+    return c ? Cards{c->isPrepared(), u32(c->mListNum), c->mSelectIndex} : Cards{};
   });
   ASSERT_TRUE(cards.made);
   EXPECT_EQ(cards.persons, 3u);
-  EXPECT_EQ(cards.select, 1) << "the second from the end";
-  h.onGame([] { inv()->getCheckGUI()->mSelect = 2; });
+  EXPECT_EQ(cards.select, 0) << "the middle card shows the first";
+  h.onGame([] { inv()->getCheckGUI()->mSelectIndex = 2; });
   event(0x40);
-  s32 result = uInvestigationCheckGUI::RESULT_NONE;
+  bool matched = false;
   ASSERT_TRUE(h.waitUntil(
       [&] {
-        if (const uInvestigationCheckGUI* c = inv()->getCheckGUI()) result = c->mResult;
+        if (const uInvestigationCheckGUI* c = inv()->getCheckGUI()) matched = c->mMarkCount > 0 && !c->mMiss;
         return sce()->mReg[3] == kCollated;
       },
       300));
-  EXPECT_EQ(result, uInvestigationCheckGUI::RESULT_MATCH);
+  EXPECT_TRUE(matched);
   struct After {
     s32 kind = 0, id = 0;
     bool released = false;

@@ -574,25 +574,25 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
   }
   ASSERT_NE(check, nullptr);
   ASSERT_TRUE(check->isPrepared());
-  EXPECT_EQ(check->mPersonNum, 3u);
-  EXPECT_EQ(check->mSelect, 1) << "the second from the end";
+  EXPECT_EQ(check->mListNum, 3);
+  EXPECT_EQ(check->mSelectIndex, 0) << "the middle card shows the first";
   EXPECT_EQ(gui->mCollation, 1);
   EXPECT_EQ(panel()->mState, 67);
   EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
   // The player picks the last file and decides.
-  check->mSelect = 2;
+  check->mSelectIndex = 2;
   steps(2);
   answer(0, 0x40);
-  s32 result = 0;
+  bool matched = false;
   EXPECT_EQ(runOn(l, 60,
                   [&] {
                     settle();
-                    if (const uInvestigationCheckGUI* c = gui->getCheckGUI()) result = c->mResult;
+                    if (const uInvestigationCheckGUI* c = gui->getCheckGUI()) matched = c->mMarkCount > 0 && !c->mMiss;
                   }),
             GOES_ON);
   EXPECT_EQ(sce()->mShowKind, 1);
   EXPECT_EQ(sce()->mShowId, 8);
-  EXPECT_EQ(result, uInvestigationCheckGUI::RESULT_MATCH);
+  EXPECT_TRUE(matched);
   EXPECT_FALSE(sce()->mSceFlag & (1u << 3));
   EXPECT_EQ(gui->getCheckGUI(), nullptr) << "released after its finish";
   EXPECT_EQ(gui->mCollation, 0);

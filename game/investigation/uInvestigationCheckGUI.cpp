@@ -156,6 +156,10 @@ void G::setup() {
   mpFingerTex01 = print01 ? getChildObj<cGUIObjTexture>(print01, OBJ_PRINT_TEXTURE) : nullptr;
   setObjectFrame(mpFingerTex00, 0.0f);
   setObjectFrame(mpFingerTex01, 1.0f);
+  // The frame names the panel's slot; the slot is set too, so that a layout
+  // without a track for it still shows the right print.
+  if (mpFingerTex00) mpFingerTex00->setTextureId(TEXTURE_FOUND);
+  if (mpFingerTex01) mpFingerTex01->setTextureId(TEXTURE_CANDIDATE);
   if (mpFingerTex01) mpFingerTex01->setVisible(false);
   // 3: twelve marks on each print, clones of the hidden template.
   cGUIInstance* mark = findLayoutInstance<cGUIInstAnimation>(INST_MARK);

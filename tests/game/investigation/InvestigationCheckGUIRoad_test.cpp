@@ -18,6 +18,8 @@
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIObj2D.h"
+#include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/rGUI.h"
 #include "engine/render/rTexture.h"
@@ -83,12 +85,14 @@ class InvestigationCheckGUIRoad : public ::testing::Test {
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;
+    options.lang = language();
     ASSERT_TRUE(h.start(options));
     h.onGame([] {
       sAppFade::get()->fadeInAll(1);
       hold({kPeople[0], kPeople[1], kPeople[2]});
     });
   }
+  virtual std::string language() const { return "eng"; }
   void TearDown() override {
     if (ScenarioHarness::isAvailable())
       h.onGame([this] {
@@ -428,6 +432,12 @@ TEST_F(InvestigationCheckGUIRoad, TheCandidateListAndTheFoundPrint) {
     ASSERT_NE(found, nullptr);
     ASSERT_NE(found->mpTexture, nullptr);
     EXPECT_EQ(g->getResource()->getTexture(12)->mpTexture, nullptr);
+    // The left panel's texture object shows the found print's slot, the right one the candidate's.
+    ASSERT_NE(g->mpFingerTex00, nullptr);
+    ASSERT_NE(g->mpFingerTex01, nullptr);
+    EXPECT_EQ(g->mpFingerTex00->getTextureId(), 6u);
+    EXPECT_EQ(g->mpFingerTex01->getTextureId(), 12u);
+    EXPECT_FALSE(g->mpFingerTex01->isVisible());
     g->prepareList();
     // The set records in index order, the refused id skipped, then the
     // changed person file replaced by the print's own.
@@ -455,6 +465,44 @@ TEST_F(InvestigationCheckGUIRoad, AScreenWithoutItsControllerSkipsTheControllers
     g->showResult(true);
   });
   EXPECT_TRUE(h.waitUntil([this] { return screen.get()->mIsWait; }, 600));
+}
+
+// The name plate's objects, the window's title and the age by language.
+class InvestigationCheckGUIJapanese : public InvestigationCheckGUIRoad {
+ protected:
+  std::string language() const override { return "jpn"; }
+};
+
+void expectLanguage(const G* g, bool japanese) {
+  ASSERT_NE(g->mpLabelInst, nullptr);
+  EXPECT_EQ(g->mpNameObj, G::getObject<cGUIObjMessage>(g->mpLabelInst, japanese ? 5 : 28));
+  EXPECT_EQ(g->mpCaptionObj, G::getObject<cGUIObjMessage>(g->mpLabelInst, japanese ? 6 : 29));
+  auto* style = kxCast<cGUIObjChildAnimationRoot>(g->mpLabelObj);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->getChildSequenceId(), japanese ? 1000008u : 1000010u);
+  EXPECT_EQ(G::getObject<cGUIObject>(g->mpWindow, 4)->isVisible(), japanese);
+  EXPECT_EQ(G::getObject<cGUIObject>(g->mpWindow, 45)->isVisible(), !japanese);
+}
+
+TEST_F(InvestigationCheckGUIJapanese, InJapaneseTheAgeIsNeverShown) {
+  open();
+  h.onGame([this] { screen.get()->mpAgeObj->setVisible(false); });
+  startList();
+  h.onGame([this] {
+    expectLanguage(screen.get(), true);
+    EXPECT_FALSE(screen.get()->mpAgeObj->isVisible());
+  });
+}
+
+TEST_F(InvestigationCheckGUIRoad, InEnglishTheAgeShowsWhenThePersonHasOne) {
+  open();
+  startList();
+  h.onGame([this] {
+    expectLanguage(screen.get(), false);
+    std::string age;
+    const bool has = nCourtItem::getText(1, s32(kPeople[0]), nCourtItem::TEXT_AGE, age) && !age.empty();
+    EXPECT_EQ(screen.get()->mpAgeObj->isVisible(), has);
+  });
 }
 
 }  // namespace

@@ -292,12 +292,12 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Cards cards = h.onGameValue([] {
     const uInvestigationCheckGUI* c = inv()->getCheckGUI();
-    return c ? Cards{c->isPrepared(), c->mPersonNum, c->mSelect} : Cards{};
+    return c ? Cards{c->isPrepared(), u32(c->mListNum), c->mSelectIndex} : Cards{};
   });
   ASSERT_TRUE(cards.made);
   EXPECT_EQ(cards.persons, 3u);
-  EXPECT_EQ(cards.select, 1) << "the second from the end";
-  h.onGame([] { inv()->getCheckGUI()->mSelect = 2; });
+  EXPECT_EQ(cards.select, 0) << "the middle card shows the first";
+  h.onGame([] { inv()->getCheckGUI()->mSelectIndex = 2; });
   event(0x40);
   ASSERT_TRUE(reaches(kCollated));
   struct After {

@@ -583,13 +583,13 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
     }
     ASSERT_NE(check, nullptr);
     ASSERT_TRUE(check->isPrepared());
-    EXPECT_EQ(check->mPersonNum, 3u);
-    EXPECT_EQ(check->mSelect, 1) << "the second from the end";
+    EXPECT_EQ(check->mListNum, 3);
+    EXPECT_EQ(check->mSelectIndex, 0) << "the middle card shows the first";
     EXPECT_EQ(gui->mIsCollating, 1);
     EXPECT_EQ(panel()->mState, 67);
     EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
     // The player picks the last file and decides.
-    check->mSelect = 2;
+    check->mSelectIndex = 2;
     steps(2);
     answer(0, 0x40);
     EXPECT_EQ(runOn(l, 60, [&] { settle(); }), GOES_ON);

@@ -566,10 +566,12 @@ s32 G::getSelectProfile() const {
 
 void G::prepareList() {
   sScenario* s = sScenario::get();
-  if (!s) return;
+  // Taken twice, the held files would be lost for the candidates.
+  if (!s || mIsListSwapped) return;
   mSavedProfile.clear();
   s->copyProfiles(mSavedProfile);
   s->clearProfile();
+  mIsListSwapped = true;
   const rFinger* finger = mpController ? mpController->mpFinger : nullptr;
   if (!finger) return;
   for (u32 i = 0; i < finger->getProfIndexNum(); ++i) {
@@ -584,9 +586,10 @@ void G::prepareList() {
 
 void G::restoreList() {
   sScenario* s = sScenario::get();
-  if (!s) return;
+  if (!s || !mIsListSwapped) return;
   s->clearProfile();
   s->appendProfiles(mSavedProfile);
+  mIsListSwapped = false;
 }
 
 void G::releasePictures() {

@@ -62,17 +62,8 @@ class uInvestigationCheckGUI : public uAppGUI {
   void prepareList();
   void restoreList();
 
-  // The names its callers used before the screen had its routines.
-  void preparePersonList() { startList(); }
-  bool isPrepared() const { return isListReady(); }
+  // Read by the sub-panel's collation state.
   bool getSelectMode() const { return mIsSelectMode; }
-  s32 getProfileId() const { return getSelectProfile() < 0 ? 0 : getSelectProfile(); }
-  bool isReady() const { return mIsWait; }
-  bool isStay() const { return mMiss; }
-  void reset() { mIsListReady = false; }
-  // The controller's kill ends the screen; nothing of its own to finish.
-  void finish() {}
-  void showResult(bool match) { match ? success() : failure(); }
   bool isInnerStepEnd() const;
 
   uFingerprintThumbnail* getCard(u32 i) const { return i < CARD_NUM ? mThumbRef[i].get() : nullptr; }
@@ -127,6 +118,9 @@ class uInvestigationCheckGUI : public uAppGUI {
   cGUIObject* mpLabelObj = nullptr;
   cGUIObjMessage* mpAgeObj = nullptr;
   bool mIsSelectMode = false;
+  // The held person files are swapped for the candidates; restoreList only
+  // gives back what prepareList took.
+  bool mIsListSwapped = false;
 
  private:
   friend class cRoutineCtrl<uInvestigationCheckGUI>;

@@ -332,7 +332,7 @@ TEST_F(InvestigationCheckGUIRoad, AMatchCountsTwelveMarksEachWithItsSound) {
   h.onGame([this] {
     listen();
     heard = Heard{};
-    screen.get()->showResult(true);
+    screen.get()->success();
   });
   u32 most = 0;
   bool sameSpot = true;
@@ -354,7 +354,7 @@ TEST_F(InvestigationCheckGUIRoad, AMatchCountsTwelveMarksEachWithItsSound) {
     EXPECT_EQ(g->mSuccessCount, G::MARK_NUM);
     EXPECT_EQ(g->mMarkCount, G::MARK_NUM);
     EXPECT_FALSE(g->mMiss);
-    EXPECT_FALSE(g->isStay());
+    EXPECT_FALSE(g->mMiss);
   });
   EXPECT_LE(most, G::MARK_NUM);
   EXPECT_TRUE(sameSpot);
@@ -374,7 +374,7 @@ TEST_F(InvestigationCheckGUIRoad, AMissCountsAboutHalfTheMarksAndAtMostEleven) {
       listen();
       heard = Heard{};
       gKxRandom.setSeed(seed);
-      screen.get()->showResult(false);
+      screen.get()->failure();
     });
     const u32 frames = h.runUntil(
         [&] {
@@ -392,7 +392,7 @@ TEST_F(InvestigationCheckGUIRoad, AMissCountsAboutHalfTheMarksAndAtMostEleven) {
     h.onGame([this] {
       const G* g = screen.get();
       EXPECT_TRUE(g->mMiss);
-      EXPECT_TRUE(g->isStay());
+      EXPECT_TRUE(g->mMiss);
       EXPECT_EQ(g->mSuccessCount, 0u);
       for (u32 side = 0; side < 2; ++side)
         for (u32 i = 0; i < G::MARK_NUM; ++i) EXPECT_FALSE(g->getMark(side, i)->isVisible());
@@ -442,7 +442,17 @@ TEST_F(InvestigationCheckGUIRoad, TheCandidateListAndTheFoundPrint) {
     // The set records in index order, the refused id skipped, then the
     // changed person file replaced by the print's own.
     EXPECT_EQ(held(), (std::vector<u32>{kPeople[0], kPeople[2]}));
+    g->prepareList();
+    EXPECT_EQ(held(), (std::vector<u32>{kPeople[0], kPeople[2]})) << "the held files are taken once";
     g->restoreList();
+    EXPECT_EQ(held(), (std::vector<u32>{30, 31, 32}));
+    g->restoreList();
+    EXPECT_EQ(held(), (std::vector<u32>{30, 31, 32})) << "nothing taken, nothing given back";
+    // The controller's screen let go of while it holds the candidates.
+    inv()->createCheckGUI();
+    inv()->prepareCheckList();
+    EXPECT_EQ(held(), (std::vector<u32>{kPeople[0], kPeople[2]}));
+    inv()->releaseCheckGUI();
     EXPECT_EQ(held(), (std::vector<u32>{30, 31, 32}));
   });
 }
@@ -462,7 +472,7 @@ TEST_F(InvestigationCheckGUIRoad, AScreenWithoutItsControllerSkipsTheControllers
     EXPECT_TRUE(held().empty());
     g->restoreList();
     EXPECT_EQ(held(), (std::vector<u32>{kPeople[0], kPeople[1]}));
-    g->showResult(true);
+    g->success();
   });
   EXPECT_TRUE(h.waitUntil([this] { return screen.get()->mIsWait; }, 600));
 }

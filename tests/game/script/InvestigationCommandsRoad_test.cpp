@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -264,8 +265,9 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
     h.onGame([&] {
       uInvestigationGUI* g = inv();
       g->mHitIndex = 0;
-      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}), 0,
-                            o.state);
+      const std::vector<u32> candidates(std::begin(kProfiles), std::end(kProfiles));
+      kxtest::setPrintState(
+          kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}, candidates), 0, o.state);
       g->mCheckDecided = 1;
     });
     ASSERT_TRUE(reaches(o.mark));
@@ -292,7 +294,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Cards cards = h.onGameValue([] {
     const uInvestigationCheckGUI* c = inv()->getCheckGUI();
-    return c ? Cards{c->isPrepared(), u32(c->mListNum), c->mSelectIndex} : Cards{};
+    return c ? Cards{c->isListReady(), u32(c->mListNum), c->mSelectIndex} : Cards{};
   });
   ASSERT_TRUE(cards.made);
   EXPECT_EQ(cards.persons, 3u);

@@ -422,6 +422,10 @@ class uInvestigationGUI : public uAppUnit {
   // The screen waits for the player; false without one.
   bool isCheckGUIWaiting() const;
   void endCollation();
+  // The screen's candidate list in place of the held person files, and the
+  // held ones given back.
+  void prepareCheckList();
+  void restoreCheckList();
 
   // ---- the fingerprint sub-panel state's flags ----
   // The first cursor's hold flag; true without a cursor.

@@ -281,7 +281,7 @@ void uInvestigationGUI::createCheckGUI() {
   releaseCheckGUI();
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
-  auto* check = new uInvestigationCheckGUI;
+  auto* check = new uInvestigationCheckGUI(this);
   if (units->addUnit(check, sAppUnit::LINE_GUI_01, sAppUnit::MASK_PAUSE))
     mpCheckGUI = check;
   else
@@ -289,7 +289,12 @@ void uInvestigationGUI::createCheckGUI() {
 }
 
 void uInvestigationGUI::releaseCheckGUI() {
-  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->kill();
+  // A screen going before its collation ends (a miss, then the mode's end)
+  // still gives the held person files back.
+  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) {
+    check->restoreList();
+    check->kill();
+  }
   mpCheckGUI = nullptr;
 }
 
@@ -313,6 +318,14 @@ void uInvestigationGUI::setCheckTexture(s32 profile) {
   if (!texture) return;
   check->setCandidateTexture(texture);
   texture->release();
+}
+
+void uInvestigationGUI::prepareCheckList() {
+  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->prepareList();
+}
+
+void uInvestigationGUI::restoreCheckList() {
+  if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->restoreList();
 }
 
 bool uInvestigationGUI::isCheckGUIMiss() const {

@@ -1,6 +1,8 @@
 // The fingerprint commands: the fingerprint mode started, its outcome
 // labels, the detection routine that turns the player's powdering into a
 // jump, and the collation routine that records the chosen person file.
+#include <algorithm>
+
 #include "engine/core/KxDebugReport.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -234,6 +236,9 @@ void routineCollate(Player* p) {
         inv->suspendMode();
         inv->createCheckGUI();
         inv->mIsCollating = 1;
+        // Only a new screen keeps the held files: one left up by a miss
+        // already holds the candidates.
+        inv->prepareCheckList();
       }
       inv->mCheckDecided = 0;
       p->mRoutineNo = 1;
@@ -243,9 +248,9 @@ void routineCollate(Player* p) {
       return;
     case 2:
       s->mSceFlag |= kSceFlagCollation;
-      if (check && !check->isPrepared()) check->preparePersonList();
+      if (check && !check->isListReady()) check->startList();
       setPanelState(kStateCollation);
-      if (check) check->setSelectMode(0);
+      if (check) check->setSelectMode(false);
       p->mRoutineNo = 3;
       return;
     case 3:
@@ -255,7 +260,7 @@ void routineCollate(Player* p) {
       const Panel* P = panel();
       if (!P || !(P->mEventFlag[0] & kEventCollated)) return;
       s->mShowKind = 1;
-      s->mShowId = check ? check->getProfileId() : 0;
+      s->mShowId = check ? std::max(check->getSelectProfile(), 0) : 0;
       if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
       p->mRoutineNo = 5;
       return;
@@ -287,6 +292,7 @@ void routineCollate(Player* p) {
       // A miss leaves the screen up for another choice.
       if (!inv->isCheckGUIMiss()) {
         inv->mIsCollating = 0;
+        inv->restoreCheckList();
         inv->endCollation();
       }
       p->mRoutineNo = 10;

@@ -27,14 +27,18 @@ inline FngPrint printAt(s32 hitId, u32 profId = 0, bool tuto = false) {
   return p;
 }
 
-// The controller takes the file and a bare model in place of its own;
-// every count starts at 0. On the game thread.
-inline uModelExt* givePrints(uInvestigationGUI* g, const std::vector<FngPrint>& prints) {
+// The controller takes the file (its person files the collation's
+// candidates) and a bare model in place of its own; every count starts at 0.
+// On the game thread.
+inline uModelExt* givePrints(uInvestigationGUI* g, const std::vector<FngPrint>& prints,
+                             const std::vector<u32>& profiles = {1}) {
   FngBuilder b;
   b.prints = prints;
-  FngProfile nobody;
-  nobody.profId = 1;
-  b.profiles.push_back(nobody);
+  for (u32 id : profiles) {
+    FngProfile p;
+    p.profId = id;
+    b.profiles.push_back(p);
+  }
   const std::vector<u8> bytes = b.build();
   if (g->mpFinger) g->mpFinger->release();
   KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);

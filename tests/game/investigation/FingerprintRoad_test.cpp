@@ -290,18 +290,20 @@ TEST_F(FingerprintRoad, TheCollationComparesAndShowsThePersonFilesPrint) {
   EXPECT_FALSE(ctrl->isCheckGUIWaiting());
   ctrl->createCheckGUI();
   ASSERT_NE(ctrl->getCheckGUI(), nullptr);
-  frame();
-  EXPECT_TRUE(ctrl->isCheckGUIWaiting());
+  for (int i = 0; i < 120 && !ctrl->isCheckGUIWaiting(); ++i) frame();
+  EXPECT_TRUE(ctrl->isCheckGUIWaiting()) << "after its intro";
   ctrl->mExpectedProfile = 5;
   ctrl->collate(6);
-  EXPECT_TRUE(ctrl->isCheckGUIMiss());
   EXPECT_FALSE(ctrl->isCheckGUIWaiting()) << "its result plays";
   const rTexture* shown = ctrl->getCheckGUI()->getCandidateTexture();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(std::string(shown->getPath()).find("prof_print06") != std::string::npos, true) << shown->getPath();
+  // The result's animation first, then the screen waits again.
+  for (int i = 0; i < 600 && !ctrl->isCheckGUIWaiting(); ++i) frame();
+  EXPECT_TRUE(ctrl->isCheckGUIMiss());
   ctrl->collate(5);
+  for (int i = 0; i < 600 && !ctrl->isCheckGUIWaiting(); ++i) frame();
   EXPECT_FALSE(ctrl->isCheckGUIMiss());
-  frame();
   EXPECT_TRUE(ctrl->isCheckGUIWaiting());
   ctrl->mIsDecided = 1;
   ctrl->endCollation();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -264,8 +265,9 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
     h.onGame([&] {
       uInvestigationGUI* g = inv();
       g->mHitIndex = 0;
-      kxtest::setPrintState(kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}), 0,
-                            o.state);
+      const std::vector<u32> candidates(std::begin(kProfiles), std::end(kProfiles));
+      kxtest::setPrintState(
+          kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}, candidates), 0, o.state);
       g->mCheckDecided = 1;
     });
     ASSERT_TRUE(reaches(o.mark));
@@ -292,12 +294,12 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Cards cards = h.onGameValue([] {
     const uInvestigationCheckGUI* c = inv()->getCheckGUI();
-    return c ? Cards{c->isPrepared(), c->mPersonNum, c->mSelect} : Cards{};
+    return c ? Cards{c->isListReady(), u32(c->mListNum), c->mSelectIndex} : Cards{};
   });
   ASSERT_TRUE(cards.made);
   EXPECT_EQ(cards.persons, 3u);
-  EXPECT_EQ(cards.select, 1) << "the second from the end";
-  h.onGame([] { inv()->getCheckGUI()->mSelect = 2; });
+  EXPECT_EQ(cards.select, 0) << "the middle card shows the first";
+  h.onGame([] { inv()->getCheckGUI()->mSelectIndex = 2; });
   event(0x40);
   ASSERT_TRUE(reaches(kCollated));
   struct After {

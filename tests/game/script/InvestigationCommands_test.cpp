@@ -572,24 +572,26 @@ TEST_F(FingerprintCommandsTest, TheCollationRecordsTheChosenPersonFile) {
     for (u32 id : {3u, 5u, 8u}) sce()->addProfile(id);
     buttons->setButtonKind(1);
     gui->mExpectedProfile = expected;
+    // The candidates, the same files as held.
+    kxtest::givePrints(gui, {kxtest::printAt(0, 8)}, {3, 5, 8});
     gui->mPowderCount = 2;
     const u32 l = label(COLLATE);
     startLabel(l, 561);
     uInvestigationCheckGUI* check = nullptr;
-    for (u32 i = 0; i < 10 && !(check && check->isPrepared()); ++i) {
+    for (u32 i = 0; i < 10 && !(check && check->isListReady()); ++i) {
       step();
       settle();
       check = gui->getCheckGUI();
     }
     ASSERT_NE(check, nullptr);
-    ASSERT_TRUE(check->isPrepared());
-    EXPECT_EQ(check->mPersonNum, 3u);
-    EXPECT_EQ(check->mSelect, 1) << "the second from the end";
+    ASSERT_TRUE(check->isListReady());
+    EXPECT_EQ(check->mListNum, 3);
+    EXPECT_EQ(check->mSelectIndex, 0) << "the middle card shows the first";
     EXPECT_EQ(gui->mIsCollating, 1);
     EXPECT_EQ(panel()->mState, 67);
     EXPECT_TRUE(sce()->mSceFlag & (1u << 3));
     // The player picks the last file and decides.
-    check->mSelect = 2;
+    check->mSelectIndex = 2;
     steps(2);
     answer(0, 0x40);
     EXPECT_EQ(runOn(l, 60, [&] { settle(); }), GOES_ON);

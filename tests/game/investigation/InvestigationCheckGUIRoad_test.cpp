@@ -315,7 +315,6 @@ TEST_F(InvestigationCheckGUIRoad, AHeldArrowScrollsAgainEachThirtyFiveCountedFra
         last = g->mListTop;
       }
       counted = g->mHoldCount;
-      const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
     });
   }
   h.touchEnded(next);

@@ -105,6 +105,8 @@ class InvestigationCommandsRoad : public ::testing::Test {
     ASSERT_TRUE(h.writeUserFile("nativeIOS/archive/finger_eng.arc",
                                 KxArchiveBuilder().add("finger", rTestBlob::DTI.getId(), "finger").build()));
     row = h.addScript(story());
+    // The dusting starts only for a row of the evidence table.
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INV_EVI.prp"}));
     ASSERT_TRUE(h.start());
     // The place's layout camera, with the cuts the script names.
     ASSERT_NE(h.onGameValue([] { return kxtest::ExamineCamera::start(kxtest::ExamineCamera::makeList(12, 8)); }),

@@ -15,6 +15,7 @@
 #include "game/investigation/uInvestigationGUI.h"
 #include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/game/script/CourtScriptFixture.h"
+#include "tools/builders/AppParamTables.h"
 
 namespace {
 
@@ -480,6 +481,13 @@ TEST_F(InvestigationCommandsTest, AnExaminationFromItsScript) {
 // file.
 class FingerprintCommandsTest : public InvestigationCommandsTest {
  protected:
+  // The dusting starts only for a row of the evidence table: eleven rows, so
+  // that evidence 10 is one.
+  void writeFiles() override {
+    InvestigationCommandsTest::writeFiles();
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_INV_EVI",
+                                          AppParamTables::Rows(11, {{"startCamZ", "-200"}})));
+  }
   enum : u32 { DETECT = EXAMINATION + 1, DETECT_CONTINUED, COLLATE, START };
   void moreLabels(ScriptFixture& s) override {
     InvestigationCommandsTest::moreLabels(s);

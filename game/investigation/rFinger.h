@@ -1,5 +1,5 @@
 #pragma once
-// The fingerprints of one piece of evidence ("fng"): where each print lies on
+// The fingerprints of one evidence item ("fng"): where each print lies on
 // the evidence model's mask map and its image, the person file it belongs
 // to, the person files the collation offers and the dusting's tuning. Two
 // index tables give the order in which records are offered.

@@ -12,7 +12,7 @@
 // current one when it is the game's motion camera): its views are cuts of
 // that camera, and a ray from the camera through the cursor picks a part of
 // the collision mesh, whose id names an entry of the hit table.
-// The evidence modes show one piece of evidence as a model (and a small
+// The evidence modes show one evidence item as a model (and a small
 // mirror of it) in cameras of their own, turned, panned and zoomed to the
 // targets of its table. Kept here as well: the fingerprint values (the
 // prints are judged on the evidence model's counts,

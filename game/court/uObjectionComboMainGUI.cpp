@@ -63,18 +63,6 @@ void pointAtTexture(cGUIObjTexture* object, u32 slot) {
   object->setTextureId(slot);
 }
 
-rTexture* requestTexture(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  char localised[sGUI::PATH_SIZE] = {};
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  cResource* got = manager->requestResource(&rTexture::DTI, localised, sResource::REQUEST_NOW);
-  rTexture* texture = kxCast<rTexture>(got);
-  if (got && !texture) manager->releaseResource(got);
-  return texture;
-}
-
 void setSequence(cGUIInstAnimation* instance, s32 id) {
   if (instance) instance->setSequenceId(id);
 }
@@ -247,7 +235,7 @@ void uObjectionComboMainGUI::showEventPicture(s32 row, bool atOnce) {
     return;
   }
   mPictureRow = row;
-  rTexture* texture = requestTexture(r->iospath.c_str());
+  rTexture* texture = uAppGUI::requestLocalTexture(r->iospath.c_str());
   if (!texture) return;
   rGUI* layout = getResource();
   if (!layout || !layout->getTexture(PICTURE_TEXTURE)) {
@@ -271,7 +259,7 @@ void uObjectionComboMainGUI::hideEventPicture() {
 }
 
 bool uObjectionComboMainGUI::loadSlotTexture(u32 slot, s32 kind, s32 index) {
-  rTexture* texture = requestTexture(nCourtItem::getPicturePath(kind, index));
+  rTexture* texture = uAppGUI::requestLocalTexture(nCourtItem::getPicturePath(kind, index));
   if (!texture) return false;
   rGUI* layout = getResource();
   if (!layout || !layout->getTexture(SLOT_TEXTURE[slot])) {

@@ -73,16 +73,31 @@ bool uAppGUI::isJapanese() {
   return !gui || gui->getLanguageId(0) == 0;
 }
 
-rGUIMessage* uAppGUI::requestMessage(const char* path) {
+namespace {
+
+// Loaded now, through the language rewrite; null for another class.
+cResource* requestLocalised(const KxDTI* type, const char* path) {
   sResource* manager = sResource::get();
   if (!manager || !path) return nullptr;
   char localised[sGUI::PATH_SIZE] = {};
   const sGUI* gui = sGUI::get();
   if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  cResource* got = manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW);
-  rGUIMessage* file = kxCast<rGUIMessage>(got);
-  if (got && !file) manager->releaseResource(got);
-  return file;
+  cResource* got = manager->requestResource(type, localised, sResource::REQUEST_NOW);
+  if (got && !got->getDTI()->isKindOf(type)) {
+    manager->releaseResource(got);
+    return nullptr;
+  }
+  return got;
+}
+
+}  // namespace
+
+rGUIMessage* uAppGUI::requestMessage(const char* path) {
+  return kxCast<rGUIMessage>(requestLocalised(&rGUIMessage::DTI, path));
+}
+
+rTexture* uAppGUI::requestLocalTexture(const char* path) {
+  return path && *path ? kxCast<rTexture>(requestLocalised(&rTexture::DTI, path)) : nullptr;
 }
 
 void uAppGUI::releaseMessage(rGUIMessage*& file) {

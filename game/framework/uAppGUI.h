@@ -83,6 +83,9 @@ class uAppGUI : public uGUI {
   static bool isJapanese();
   // A message file in the current language, loaded now; null when missing.
   static rGUIMessage* requestMessage(const char* path);
+  // A texture loaded now through the language rewrite of its path; null
+  // for none or when missing.
+  static rTexture* requestLocalTexture(const char* path);
   // Releases the file and empties the reference.
   static void releaseMessage(rGUIMessage*& file);
 

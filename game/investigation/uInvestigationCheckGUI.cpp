@@ -89,19 +89,6 @@ void setObjectFrame(cGUIObject* object, f32 frame) {
   object->setFrame(true, frame);
 }
 
-// Loaded now, through the language rewrite; null when missing.
-rTexture* requestTexture(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  char localised[sGUI::PATH_SIZE] = {};
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  cResource* got = manager->requestResource(&rTexture::DTI, localised, sResource::REQUEST_NOW);
-  rTexture* texture = kxCast<rTexture>(got);
-  if (!texture && got) manager->releaseResource(got);
-  return texture;
-}
-
 }  // namespace
 
 G::uInvestigationCheckGUI(uInvestigationGUI* controller) : uAppGUI(LAYOUT), mpController(controller) {}
@@ -197,7 +184,7 @@ void G::setup() {
   const rFinger::cFingerParam* found = at >= 0 ? finger->getFingerParam(u32(at)) : nullptr;
   const rFinger::cProfParam* owner = found ? finger->findProfParam(s32(found->ProfId)) : nullptr;
   if (owner && *owner->getTexturePath())
-    if (rTexture* texture = requestTexture(owner->getTexturePath())) {
+    if (rTexture* texture = uAppGUI::requestLocalTexture(owner->getTexturePath())) {
       changeTexture(getResource(), TEXTURE_FOUND, texture);
       texture->release();
     }
@@ -606,7 +593,7 @@ void G::loadPictures() {
   releasePictures();
   const sScenario* s = sScenario::get();
   for (s32 i = 0; s && i < mListNum; ++i)
-    if (rTexture* texture = requestTexture(nCourtItem::getPicturePath(PROFILE, s32(s->getProfile(u32(i))))))
+    if (rTexture* texture = uAppGUI::requestLocalTexture(nCourtItem::getPicturePath(PROFILE, s32(s->getProfile(u32(i))))))
       if (!mPictureList.push(texture)) texture->release();
 }
 

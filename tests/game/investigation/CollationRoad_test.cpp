@@ -97,13 +97,8 @@ class CollationRoad : public ::testing::Test {
          "msg/UI_eng.gmd", "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
          "archive/evidence_clock.arc", "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex",
          "evidence/sample/tex/prof_print05.tex", "evidence/sample/tex/prof_print06.tex"}));
-    for (u32 id : {kGuard, kClerk}) {
-      KxTexBuilder tex;
-      tex.width = tex.height = 4;
-      const u8 rgba[4] = {200, 100, u8(id * 20), 255};
-      tex.data = KxTexBuilder::solid(4, 4, 1, rgba);
-      ASSERT_TRUE(h.writeUserFile("nativeIOS/" + picturePath(id) + ".tex", tex.build()));
-    }
+    // The two people's pictures as the bundle ships them.
+    for (u32 id : {kGuard, kClerk}) ASSERT_TRUE(h.addBundleFiles({picturePath(id) + ".tex"}));
     ASSERT_TRUE(h.addBundleShaders());
     ASSERT_TRUE(h.start());
     h.onGame([] {

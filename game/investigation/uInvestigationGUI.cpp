@@ -1617,13 +1617,15 @@ void uInvestigationGUI::tearDownEvidenceScene() {
 void uInvestigationGUI::showEvidenceCursors() {
   uInvestigationPointGUI* cursor = mpCursor.get();
   uInvestigationPointGUI* evidence = mpEvidenceCursor.get();
-  if (!mKeepCursors && cursor) cursor->setShown(true);
+  // Shown is opened, as in the other modes: in mode 16 the evidence cursor's
+  // opening makes its dusting pad.
+  if (!mKeepCursors && cursor) cursor->open();
   if (evidence) {
     const f32 scale = mMode == MODE_FINGERPRINT ? 1.0f : MIRROR_SCALE;
     evidence->mScale = KxVector3(scale, scale, 1.0f);
     evidence->setDrawView(4);
     if (!mKeepCursors) {
-      evidence->setShown(true);
+      evidence->open();
       evidence->setDraw(true);
     }
   }

@@ -453,7 +453,6 @@ class uInvestigationGUI : public uAppUnit {
   bool mPointOutOption = false;
   u8 mShout = 0;
   u8 mStarted = 0;
-  u8 mCheckDecided = 0;
   u8 mScriptStart = 0;
   u8 mPending = 0;
   u8 mCameraSwitch = 0;

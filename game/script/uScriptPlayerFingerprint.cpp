@@ -111,7 +111,7 @@ bool isTargetDefault(const Inv* inv) {
 }
 
 void detectStep0(Player* p, Inv* inv, s32 kind, bool continued) {
-  if (kind != kProcCollate) inv->mCheckDecided = 0;
+  if (kind != kProcCollate) inv->mIsDecided = 0;
   if (continued && kind != 0) {
     switch (kind) {
       case 2: setSceFlag2(kSceFlag2Locked, true); [[fallthrough]];
@@ -143,7 +143,7 @@ void detectStep2(Player* p, Inv* inv, s32 kind, bool continued) {
     return;
   }
   const Panel* P = panel();
-  if (!inv->mCheckDecided || !inv->isSecondCursorReady() || !P || P->mState != kStatePlain) return;
+  if (!inv->mIsDecided || !inv->isSecondCursorReady() || !P || P->mState != kStatePlain) return;
   const s32 state = inv->checkCurrentPrint(true);
   if (state >= Inv::PRINT_NONE && state <= Inv::PRINT_FOUND) {
     p->requestRoutineJump(inv->mFingerLabel[state]);
@@ -152,7 +152,7 @@ void detectStep2(Player* p, Inv* inv, s32 kind, bool continued) {
   inv->mIsCollating = 1;
   if (continued && kind == 2) {
     setSceFlag2(kSceFlag2Locked, false);
-    inv->mCheckDecided = 1;
+    inv->mIsDecided = 1;
   }
   p->mRoutineNo = 4;
 }
@@ -173,7 +173,7 @@ void routineDetect(Player* p) {
         p->mRoutineNo = 2;
         return;
       }
-      if (!sAppFlag::isSystemFlag(kSysFlagHold)) inv->mCheckDecided = 1;
+      if (!sAppFlag::isSystemFlag(kSysFlagHold)) inv->mIsDecided = 1;
       if (const sAppFlag* flags = sAppFlag::get(); flags && flags->isFlag(kFlagTypeSce05, kFlagSuspend))
         inv->suspendMode();
       p->endExtendRoutine();
@@ -191,7 +191,7 @@ void routineDetect(Player* p) {
     case 4:
       if (!inv->isSecondCursorReady()) return;
       if (continued && sAppFlag::isSystemFlag(kSysFlagHold)) return;
-      inv->mCheckDecided = 1;
+      inv->mIsDecided = 1;
       p->mRoutineNo = 5;
       return;
     case 5:
@@ -203,7 +203,7 @@ void routineDetect(Player* p) {
     case 8:
       inv->suspendMode();
       inv->createCheckGUI();
-      inv->mCheckDecided = 0;
+      inv->mIsDecided = 0;
       p->mRoutineNo = 9;
       return;
     case 9:
@@ -240,7 +240,7 @@ void routineCollate(Player* p) {
         // already holds the candidates.
         inv->prepareCheckList();
       }
-      inv->mCheckDecided = 0;
+      inv->mIsDecided = 0;
       p->mRoutineNo = 1;
       return;
     case 1:

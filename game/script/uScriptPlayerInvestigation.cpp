@@ -243,7 +243,7 @@ void routinePointOut(Player* p) {
       if (events(0) & kEventPointOut) {
         pointOutDecided(inv);
         p->mRoutineNo = 1;
-      } else if (inv->mCheckDecided) {
+      } else if (inv->mIsDecided) {
         inv->suspendMode();
         p->mRoutineNo = 2;
       } else if (events(1) & kEvent1Back) {

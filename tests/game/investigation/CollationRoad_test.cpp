@@ -18,13 +18,17 @@
 #include "engine/gui/rGUI.h"
 #include "engine/render/rTexture.h"
 #include "game/court/cCourtItemTable.h"
+#include "game/court/cSubPanelButton.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/rFinger.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
+#include "game/investigation/uInvestigationEvidenceGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "game/investigation/uInvestigationPointGUI.h"
 #include "game/investigation/uModelExt.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
@@ -61,6 +65,12 @@ uSubPanelCtrlGUI* panel() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); 
 Inv* inv() { return panel()->getInvestigationGUI(); }
 uInvestigationCheckGUI* check() { return inv()->getCheckGUI(); }
 uScriptPlayer* player() { return sce()->getScriptPlayer(1); }
+uInvestigationEvidenceGUI* evidenceGUI() { return inv()->mpEvidenceGUI.get(); }
+cSubPanelButton* collateButton() { return panel()->getButtonGUI()->getButton(28); }
+bool isReady(const cSubPanelButton* b) {
+  return b && (b->mProc == cSubPanelButton::PROC_SHOW || b->mProc == cSubPanelButton::PROC_READY);
+}
+using HitTarget = ScenarioHarness::HitTarget;
 
 std::vector<u32> held() {
   std::vector<u32> ids;
@@ -93,6 +103,8 @@ class CollationRoad : public ::testing::Test {
     ASSERT_TRUE(h.addBundleFiles(
         {"UI/0_system/02_common/invest_evidence.gui", "UI/0_system/02_common/invest_cursor.gui",
          "UI/6_scd/61_scd2/scd2_detect.gui", "UI/6_scd/61_scd2/scd2_collate.gui", "UI/8_evi/evidence.gui",
+         "UI/0_system/03_panel/sys_panel03.gui", "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
+         "gui/font/kw2font_01_BM_NOMIP.tex",
          "system/texture/NullWhite.tex", "table/APP_PARAM_INV_EVI.prp", "table/APP_PARAM_INV_EVI_TGT.prp",
          "msg/UI_eng.gmd", "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
          "archive/evidence_clock.arc", "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex",
@@ -103,6 +115,8 @@ class CollationRoad : public ::testing::Test {
     ASSERT_TRUE(h.start());
     h.onGame([] {
       sAppFade::get()->fadeInAll(1);
+      // The story has shown the player the mode button.
+      sAppFlag::get()->onFlag(uInvestigationEvidenceGUI::SCE01_FLAG_TYPE, uInvestigationEvidenceGUI::SCE01_FLAG_LOOKS);
       sce()->clearProfile();
       for (u32 id : kHeld) sce()->addProfile(id);
       panel()->getButtonGUI()->setButtonKind(1);
@@ -146,17 +160,21 @@ TEST_F(CollationRoad, TheGuardsPrintFoundByDustingIsMatchedOnTheScreen) {
   ASSERT_TRUE(waitsIn(557, 2, 65));
   ASSERT_TRUE(h.onGameValue([] { return inv()->mpFinger != nullptr && inv()->mpEvidenceModel.get() != nullptr; }))
       << "the clock's scene and fingerprint file";
-  // The guard's print dusted in and decided at the cursor.
-  h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(1); });
-  ASSERT_TRUE(h.waitUntil([] { return panel()->mState == 1 && !panel()->isStateChanging(); }, 100));
+  // The guard's print dusted in; the player takes the pointer with the mode
+  // button, waits for the collate button and presses it.
   h.onGame([] {
-    Inv* g = inv();
-    g->mHitIndex = 0;
-    uModelExt* model = g->mpEvidenceModel.get();
+    uModelExt* model = inv()->mpEvidenceModel.get();
     model->Powder[1] = 0;
     model->Paint[1] = s32(kGuardPixels);
-    g->mCheckDecided = 1;
   });
+  ASSERT_TRUE(h.waitUntil([] { return inv()->mpEvidenceCursor.get()->getFinger() != nullptr && !inv()->mIsPanelLock; }, 200))
+      << "the dusting pad is up and the controls take input";
+  h.quickTap(h.pointOn([] { return HitTarget{evidenceGUI(), evidenceGUI()->mpModeBtn}; }));
+  ASSERT_TRUE(h.waitUntil([] { return inv()->mIsPointerMode && isReady(collateButton()) && !inv()->mIsPanelLock; },
+                          200));
+  const auto collateAt = h.pointOn([] { return HitTarget{panel()->getButtonGUI(), collateButton()->mTouch.getTarget()}; });
+  ASSERT_GE(collateAt[0], 0.0f) << "the collate button is on the screen";
+  h.quickTap(collateAt);
   // The cursor stays on the print (its picks would find nothing here: the
   // test's cursor is not over the face).
   ASSERT_TRUE(h.waitUntil(

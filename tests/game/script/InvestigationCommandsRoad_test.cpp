@@ -20,6 +20,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "game/investigation/uInvestigationPointGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/investigation/ExamineCamera.h"
@@ -270,7 +271,9 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
       const std::vector<u32> candidates(std::begin(kProfiles), std::end(kProfiles));
       kxtest::setPrintState(
           kxtest::givePrints(g, {kxtest::printAt(0, o.state == 4 ? kPrintProfile : 0)}, candidates), 0, o.state);
-      g->mCheckDecided = 1;
+      // The decide's dust burst: the detection waits for the pad's ready.
+      g->mpEvidenceCursor.get()->startFingerDust();
+      g->mIsDecided = 1;
     });
     ASSERT_TRUE(reaches(o.mark));
     EXPECT_EQ(h.onGameValue([] { return inv()->mIsCollating; }), o.state == 4);

@@ -56,7 +56,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
     gui->mMode = 0;
     gui->mStarted = 0;
     gui->mShout = 0;
-    gui->mCheckDecided = 0;
+    gui->mIsDecided = 0;
     gui->mHitIndex = -1;
     gui->clearCameraList();
     gui->clearCheckFlag();
@@ -557,7 +557,7 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     settle();
     // The print under the cursor, as the decide's pick hands it over.
     gui->mHitIndex = 0;
-    gui->mCheckDecided = 1;
+    gui->mIsDecided = 1;
     EXPECT_EQ(runOn(l, 30, [&] { settle(); }), r.label);
     EXPECT_EQ(gui->mIsCollating, r.state == 4);
     if (r.state == 4) {
@@ -653,7 +653,7 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
        [](uInvestigationGUI* g) {
          EXPECT_TRUE(sce()->mSceFlag2 & (1u << 2)) << "locked while it waits";
          // Decided on the fingerprint panel, which gives way to the plain layer.
-         g->mCheckDecided = 1;
+         g->mIsDecided = 1;
          panel()->setState(1);
        },
        [](uInvestigationGUI* g) {

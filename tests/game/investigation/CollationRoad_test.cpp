@@ -1,10 +1,11 @@
 // The collation after dusting, end to end on the bundle's sample clock
 // (evidence 3, "archive\evidence_clock") through the scenario harness: the
-// script starts the fingerprint mode, the guard's print is dusted in and
-// decided, and the collation command opens the screen with that print on
-// the left and the clock's candidates in place of the held person files. A
-// wrong choice fails and leaves the screen up; the command run again takes
-// the guard, succeeds and gives the held files back.
+// script starts the fingerprint mode, the guard's print is dusted in, the
+// player takes the pointer with the evidence GUI's mode button and decides
+// with the collate button, and the collation command opens the screen with
+// that print on the left and the clock's candidates in place of the held
+// person files. A wrong choice fails and leaves the screen up; the command
+// run again takes the guard, succeeds and gives the held files back.
 // The dusting hands the model the counts of a revealed print (the strokes
 // themselves are FingerprintRoad's); the choice is the middle card's index,
 // as the carousel sets it (its touches are InvestigationCheckGUIRoad's).
@@ -167,12 +168,20 @@ TEST_F(CollationRoad, TheGuardsPrintFoundByDustingIsMatchedOnTheScreen) {
     model->Powder[1] = 0;
     model->Paint[1] = s32(kGuardPixels);
   });
-  ASSERT_TRUE(h.waitUntil([] { return inv()->mpEvidenceCursor.get()->getFinger() != nullptr && !inv()->mIsPanelLock; }, 200))
+  ASSERT_TRUE(
+      h.waitUntil([] { return inv()->mpEvidenceCursor.get()->getFinger() != nullptr && !inv()->mIsPanelLock; }, 200))
       << "the dusting pad is up and the controls take input";
+  // One slot of the bar holds the dust button, then the collate button.
+  EXPECT_EQ(h.onGameValue([] { return collateButton()->getType(); }), 25);
   h.quickTap(h.pointOn([] { return HitTarget{evidenceGUI(), evidenceGUI()->mpModeBtn}; }));
-  ASSERT_TRUE(h.waitUntil([] { return inv()->mIsPointerMode && isReady(collateButton()) && !inv()->mIsPanelLock; },
-                          200));
-  const auto collateAt = h.pointOn([] { return HitTarget{panel()->getButtonGUI(), collateButton()->mTouch.getTarget()}; });
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const cSubPanelButton* b = collateButton();
+        return inv()->mIsPointerMode && b->getType() == 28 && isReady(b) && !inv()->mIsPanelLock;
+      },
+      200));
+  const auto collateAt =
+      h.pointOn([] { return HitTarget{panel()->getButtonGUI(), collateButton()->mTouch.getTarget()}; });
   ASSERT_GE(collateAt[0], 0.0f) << "the collate button is on the screen";
   h.quickTap(collateAt);
   // The cursor stays on the print (its picks would find nothing here: the

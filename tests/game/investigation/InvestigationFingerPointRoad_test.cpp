@@ -1,8 +1,7 @@
 // The fingerprint dusting pad on the real main system on Mesa, headless,
-// with the bundle's layouts and powder puffs: the fingerprint mode started
-// as the script does it, the evidence cursor enabled and opened as the
-// controller does, and the pad read back from the cursor, its own fields
-// and the picture.
+// with the bundle's layouts, sample clock and powder puffs: the fingerprint
+// mode started and resumed as the script and its sub-panel state do it, and
+// the pad read back from the cursor, its own fields and the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +35,7 @@ using Inv = uInvestigationGUI;
 using Cursor = uInvestigationPointGUI;
 using Pad = uInvestigationFingerPointGUI;
 
-constexpr s32 kPlain = 0;
+constexpr s32 kClock = 3, kFingerprintState = 65;
 constexpr u32 kHide = 44, kPointOnly = 45;
 // The pad's colour in the layout.
 constexpr int kPadColour[3] = {240, 120, 40};
@@ -85,7 +84,10 @@ class InvestigationFingerPointRoad : public ::testing::Test {
     row = h.addScript(story());
     ASSERT_TRUE(h.addBundleFiles({"UI/6_scd/61_scd2/scd2_detect.gui", "UI/0_system/02_common/invest_cursor.gui",
                                   "UI/0_system/02_common/invest_evidence.gui", "system/texture/NullWhite.tex",
-                                  "table/APP_PARAM_INV_EVI.prp", "msg/UI_eng.gmd", "effect/ef003/ef003_000.e2d",
+                                  "table/APP_PARAM_INV_EVI.prp", "table/APP_PARAM_INV_EVI_TGT.prp", "msg/UI_eng.gmd",
+                                  "archive/evidence_clock.arc", "evidence/sample/tex/clock_albedo.tex",
+                                  "evidence/sample/tex/powder.tex", "evidence/sample/tex/clock_print00.tex",
+                                  "evidence/sample/tex/clock_print01.tex", "effect/ef003/ef003_000.e2d",
                                   "effect/sample/spark.tex", "effect/sample/spark.ean"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
@@ -101,18 +103,23 @@ class InvestigationFingerPointRoad : public ::testing::Test {
       systemFlag(kPointOnly, false);
     });
   }
-  // The fingerprint mode with the evidence cursor enabled and opened, up to
-  // the pad's rest after its appear.
-  void open(bool pointer = false, u32 powder = 1000) {
-    h.onGame([pointer, powder] {
-      inv()->startFingerprint(kPlain);
+  // The fingerprint mode started on the sample clock as the script starts
+  // it, and resumed by its sub-panel state, which opens the evidence cursor
+  // and with it the pad; up to the pad's rest after its appear. In pointer
+  // mode the cursor makes the pad closed: the next opening of the cursor,
+  // as a resume gives it, opens it.
+  void open(bool pointer = false) {
+    h.onGame([pointer] {
+      inv()->startFingerprint(kClock);
       inv()->mIsPointerMode = pointer;
-      inv()->mPowderMax = inv()->mPowderLeft = powder;
-      cursor()->enableFinger();
-      cursor()->open();
+      sAppUnit::get()->setStateSubPanelCtrlGUI(kFingerprintState);
     });
-    ASSERT_LT(h.runUntil([] { return pad() && pad()->getRoutine() == &Pad::stateIdle && !pad()->mSkipShow; }, 60),
-              60u);
+    if (pointer) {
+      ASSERT_LT(h.runUntil([] { return pad() != nullptr && !inv()->isBusy(); }, 120), 120u);
+      h.onGame([] { cursor()->open(); });
+    }
+    ASSERT_LT(h.runUntil([] { return pad() && pad()->getRoutine() == &Pad::stateIdle && !pad()->mSkipShow; }, 120),
+              120u);
   }
   // The middle of the pad's pixels in the cursor's pixels; (-1, -1) without any.
   Pos padOnScreen() {
@@ -211,35 +218,55 @@ TEST_F(InvestigationFingerPointRoad, SystemFlag44HidesThePadEveryFrame) {
 // The gauge moves toward the powder left: down by 1 % of the maximum per
 // frame of delta time, up by 1 % a frame, stopping exactly on it.
 TEST_F(InvestigationFingerPointRoad, TheGaugeMovesTowardThePowderLeftAndStopsOnIt) {
-  open(false, 1000);
+  open();
+  const u32 max = h.onGameValue([] { return inv()->mPowderMax; });
+  ASSERT_GT(max, 0u) << "the clock's powder";
+  const f32 step = f32(max) / 100.0f;
+  EXPECT_FLOAT_EQ(h.onGameValue([] { return pad()->mGaugeValue; }), f32(max)) << "full at the start";
   struct Case {
     const char* name;
-    u32 left;
     bool falls;
   };
-  for (const Case c : {Case{"falls", 940, true}, Case{"rises", 970, false}}) {
-    h.onGame([c] { inv()->mPowderLeft = c.left; });
+  // Falling: the dust decide at the cursor spends powder on the clock.
+  // Rising: the brush step of the dust button takes some of it off again.
+  u32 before = max;
+  for (const Case c : {Case{"falls", true}, Case{"rises", false}}) {
+    h.onGame([c] {
+      if (c.falls)
+        inv()->decideDust();
+      else
+        inv()->applyPowder(false, false);
+    });
+    // The paint lands on the model's next pass; the powder left follows it.
+    ASSERT_LT(h.runUntil(
+                  [c, before] { return c.falls ? inv()->mPowderLeft < before : inv()->mPowderLeft > before; }, 10),
+              10u)
+        << c.name;
+    before = h.onGameValue([] { return inv()->mPowderLeft; });
+    const u32 left = h.onGameValue([] { return inv()->mPowderLeft; });
     const f32 g0 = h.onGameValue([] { return pad()->mGaugeValue; });
     h.frame();
     const f32 g1 = h.onGameValue([] { return pad()->mGaugeValue; });
     const f32 delta = h.onGameValue([] { return pad()->getDeltaTime(); });
     if (c.falls)
-      EXPECT_NEAR(g0 - g1, std::min(10.0f * delta, g0 - f32(c.left)), 0.01f) << c.name;
+      EXPECT_NEAR(g0 - g1, std::min(step * delta, g0 - f32(left)), 0.01f) << c.name;
     else
-      EXPECT_NEAR(g1 - g0, std::min(10.0f, f32(c.left) - g0), 0.01f) << c.name;
-    h.frames(20);
-    h.onGame([c] {
-      EXPECT_FLOAT_EQ(pad()->mGaugeValue, f32(c.left)) << c.name;
+      EXPECT_NEAR(g1 - g0, std::min(step, f32(left) - g0), 0.01f) << c.name;
+    h.frames(110);
+    h.onGame([c, max, left] {
+      EXPECT_FLOAT_EQ(pad()->mGaugeValue, f32(left)) << c.name;
       const cGUIObject* gauge = uAppGUI::getObject<cGUIObject>(pad()->mpBaseInst, Pad::OBJ_GAUGE);
       ASSERT_NE(gauge, nullptr);
-      EXPECT_NEAR(gauge->getFrame(), f32(c.left) / 10.0f, 0.01f) << c.name;
+      EXPECT_NEAR(gauge->getFrame(), f32(left) / f32(max) * 100.0f, 0.01f) << c.name;
     });
   }
 }
 
 // A powder count of 0 gives no maximum to share: the gauge shows frame 0.
 TEST_F(InvestigationFingerPointRoad, AMaximumOf0ShowsFrame0) {
-  open(false, 0);
+  open();
+  // As a "fng" with no powder gives it.
+  h.onGame([] { inv()->mPowderMax = inv()->mPowderLeft = 0; });
   h.frames(3);
   h.onGame([] {
     const cGUIObject* gauge = uAppGUI::getObject<cGUIObject>(pad()->mpBaseInst, Pad::OBJ_GAUGE);
@@ -267,7 +294,7 @@ TEST_F(InvestigationFingerPointRoad, TwoAddEffectCallsMakeOneEffect) {
     EXPECT_EQ(pad()->mKindEffect->getGroupFlagBit(1), true) << "kind 2's group";
   });
   h.frame();
-  EXPECT_EQ(h.onGameValue([] { return liveEffects(); }), base + 1);
+  EXPECT_EQ(h.onGameValue([] { return liveEffects(); }), base + 2) << "the puff and its copy in the scope";
   h.onGame([] { pad()->mKindEffect->kill(); });
   h.frames(2);
   h.onGame([] {

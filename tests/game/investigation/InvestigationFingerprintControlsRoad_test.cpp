@@ -146,6 +146,51 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
     return clock + plate ? f64(clock) / f64(clock + plate) : -1.0;
   }
 
+  // A drag from the scope's middle upward until the pan meets its limit,
+  // then on past it and to the left.
+  void dragScopeToTheLimit() {
+    open(kRoomy);
+    waitForInput();
+    const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
+    const f32 y0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+    h.touchBegan(h.viewPointOf(x0, y0));
+    h.frames(2);
+    EXPECT_TRUE(h.onGameValue([] { return gui()->mScopeDrag; })) << "the first touch anchors";
+    f32 lastScope = y0, lastCamera = 0.0f, y = y0;
+    bool clamped = false;
+    for (int i = 1; i <= 9 && !clamped; ++i) {
+      y = y0 - 10.0f * f32(i);
+      h.touchMoved(h.viewPointOf(x0, y));
+      h.frames(2);
+      const f32 scope = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+      const f32 camera = h.onGameValue([] { return inv()->mEvidenceCamera->mCameraPos.y; });
+      EXPECT_LE(std::fabs(camera), 20.0f);
+      clamped = std::fabs(camera) == 20.0f;
+      if (!clamped) {
+        EXPECT_LT(scope, lastScope) << "the scope follows the finger";
+        EXPECT_NE(camera, lastCamera) << "the camera pans";
+      }
+      lastScope = scope;
+      lastCamera = camera;
+    }
+    ASSERT_TRUE(clamped) << "the pan reached its limit";
+    h.onGame([] {
+      EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mTargetPos.y, inv()->mEvidenceCamera->mCameraPos.y);
+      EXPECT_TRUE(sequenceOf(gui()->mpArrowInst[Gui::ARROW_UP]) == 3 || sequenceOf(gui()->mpArrowInst[Gui::ARROW_DOWN]) == 3)
+          << "an arrow shows the limit";
+    });
+    const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+    h.touchMoved(h.viewPointOf(x0 - 10.0f, y - 10.0f));
+    h.frames(2);
+    h.onGame([held, x0] {
+      EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionY(), held) << "kept on the clamped axis";
+      EXPECT_LT(gui()->mpScopeInst->getPositionX(), x0) << "free on the other";
+      EXPECT_FLOAT_EQ(std::fabs(inv()->mEvidenceCamera->mCameraPos.y), 20.0f);
+    });
+    h.touchEnded(h.viewPointOf(x0 - 10.0f, y - 10.0f));
+    h.frames(2);
+  }
+
   ScenarioHarness h;
   u32 row = 0;
   bool mLandscape = false;
@@ -309,48 +354,10 @@ TEST_F(InvestigationFingerprintControlsRoad, Flag44DisablesTheButtonsAndStopsInp
 // clamped axis the camera stops at the limit and the scope keeps its place.
 // The clock's cameras pan about a third of a unit a pixel, so the drag
 // meets the shorter limit (20, up and down) inside the scope's picture.
-TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheLimits) {
-  open(kRoomy);
-  waitForInput();
-  const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
-  const f32 y0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
-  h.touchBegan(h.viewPointOf(x0, y0));
-  h.frames(2);
-  EXPECT_TRUE(h.onGameValue([] { return gui()->mScopeDrag; })) << "the first touch anchors";
-  f32 lastScope = y0, lastCamera = 0.0f, y = y0;
-  bool clamped = false;
-  for (int i = 1; i <= 9 && !clamped; ++i) {
-    y = y0 - 10.0f * f32(i);
-    h.touchMoved(h.viewPointOf(x0, y));
-    h.frames(2);
-    const f32 scope = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
-    const f32 camera = h.onGameValue([] { return inv()->mEvidenceCamera->mCameraPos.y; });
-    EXPECT_LE(std::fabs(camera), 20.0f);
-    clamped = std::fabs(camera) == 20.0f;
-    if (!clamped) {
-      EXPECT_LT(scope, lastScope) << "the scope follows the finger";
-      EXPECT_NE(camera, lastCamera) << "the camera pans";
-    }
-    lastScope = scope;
-    lastCamera = camera;
-  }
-  ASSERT_TRUE(clamped) << "the pan reached its limit";
-  h.onGame([] {
-    EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mTargetPos.y, inv()->mEvidenceCamera->mCameraPos.y);
-    EXPECT_TRUE(sequenceOf(gui()->mpArrowInst[Gui::ARROW_UP]) == 3 || sequenceOf(gui()->mpArrowInst[Gui::ARROW_DOWN]) == 3)
-        << "an arrow shows the limit";
-  });
-  const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
-  h.touchMoved(h.viewPointOf(x0 - 10.0f, y - 10.0f));
-  h.frames(2);
-  h.onGame([held, x0] {
-    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionY(), held) << "kept on the clamped axis";
-    EXPECT_LT(gui()->mpScopeInst->getPositionX(), x0) << "free on the other";
-    EXPECT_FLOAT_EQ(std::fabs(inv()->mEvidenceCamera->mCameraPos.y), 20.0f);
-  });
-  h.touchEnded(h.viewPointOf(x0 - 10.0f, y - 10.0f));
-  h.frames(2);
-}
+TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
+
+// Held landscape, as the program runs, the finger is followed the same way.
+TEST_F(InvestigationFingerprintScopeFrame, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
 
 // A long press on the left arrow walks the scope a step a frame until the
 // pan meets its limit: the arrow shows the limit and the camera stops.

@@ -90,8 +90,8 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
   }
   // The fingerprint mode of `evidence` started and resumed by the
   // fingerprint sub-panel state, as the script's command does, up to the
-  // input state. The start always enters powder mode: pointer mode is set
-  // as a switch before the resume would leave it.
+  // input state. The start always enters powder mode: a pointer-mode case
+  // sets the controller's flag by hand before the resume.
   void open(s32 evidence, Flags f = {false, false, false, true}) {
     h.onGame([evidence, f] {
       flag(0, kHold, f.s44);
@@ -139,7 +139,9 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
     for (s32 y = std::max(y0, 0); y < std::min(y1, ht); ++y)
       for (s32 x = std::max(x0, 0); x < std::min(x1, w); ++x) {
         const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        auto near = [p](u8 r, u8 g, u8 b) { return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6; };
+        auto near = [p](u8 r, u8 g, u8 b) {
+          return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+        };
         clock += near(kClockGrey, kClockGrey, kClockGrey);
         plate += near(kPlate[0], kPlate[1], kPlate[2]);
       }
@@ -176,8 +178,9 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
     ASSERT_TRUE(clamped) << "the pan reached its limit";
     h.onGame([] {
       EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mTargetPos.y, inv()->mEvidenceCamera->mCameraPos.y);
-      EXPECT_TRUE(sequenceOf(gui()->mpArrowInst[Gui::ARROW_UP]) == 3 || sequenceOf(gui()->mpArrowInst[Gui::ARROW_DOWN]) == 3)
-          << "an arrow shows the limit";
+      const s32 up = sequenceOf(gui()->mpArrowInst[Gui::ARROW_UP]);
+      const s32 down = sequenceOf(gui()->mpArrowInst[Gui::ARROW_DOWN]);
+      EXPECT_TRUE(up == 3 || down == 3) << "an arrow shows the limit";
     });
     const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
     h.touchMoved(h.viewPointOf(x0 - 10.0f, y - 10.0f));

@@ -14,6 +14,7 @@
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUIMessage.h"
+#include "engine/gui/sGUI.h"
 #include "engine/model/uRenderTexture.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
@@ -976,7 +977,11 @@ void uInvestigationEvidenceGUI::moveScope(f32 x, f32 y, bool keep) {
   if (hitOn(mpScopeInst, at)) return;
   const KxPoint local = nGUI::toViewportPosition(at, kGuiViewport, 0);
   const KxVector2 u = toUnitPoint(KxVector2(f32(local.x), f32(local.y)));
-  moveScopeTo(u.x, u.y, keep);
+  // The unit's points are turned as the device is held, the layout's are not.
+  KxMatrix back;
+  back.inverse(sGUI::get() ? sGUI::get()->getOrientationMatrix() : KxMatrix::IDENTITY);
+  moveScopeTo(u.x * back.m[0][0] + u.y * back.m[1][0] + back.m[3][0],
+              u.x * back.m[0][1] + u.y * back.m[1][1] + back.m[3][1], keep);
 }
 
 // Layout units. A missing scope, camera or row, or a viewport of no size

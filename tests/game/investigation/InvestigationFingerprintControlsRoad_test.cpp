@@ -1,25 +1,27 @@
 // The evidence GUI's fingerprint controls on the real main system on Mesa,
-// headless, with the bundle's layouts and evidence table: the fingerprint
-// mode started and resumed as the script does it, its two evidence cameras
-// made as the evidence scene makes them, and the player's taps and presses
-// put in where the game reads them.
+// headless, with the bundle's layouts, evidence table and sample clock: the
+// fingerprint mode started and resumed as the script does it (the scene
+// build makes the model and its two cameras), and the player's taps and
+// presses put in where the game reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjPolygon.h"
+#include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUI.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uRenderTexture.h"
 #include "game/court/uSubPanelCtrlGUI.h"
-#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uInvestigationGUI.h"
-#include "game/script/sScenario.h"
+#include "game/investigation/uModelExt.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -29,12 +31,13 @@ using kxtest::ScenarioHarness;
 using Inv = uInvestigationGUI;
 using Gui = uInvestigationEvidenceGUI;
 
-// The bundle's evidence rows: 1 without the reset button, 2 with room to
-// pan (40 by 20).
-constexpr s32 kNoReset = 1, kRoomy = 2;
+// The bundle's evidence rows: 1 without a model (and without the reset
+// button), 2 the clock with room to pan (40 by 20), 3 the sample clock.
+constexpr s32 kNoReset = 1, kRoomy = 2, kClock = 3;
 constexpr u32 kHold = 44, kPointOnly = 45, kLooks = 30;
 constexpr s32 kFingerprintState = 65;
-constexpr f32 kCameraZ = -800.0f, kSecondZ = -400.0f;
+// The clock's albedo and the fingerprint plate behind the scope's picture.
+constexpr u8 kClockGrey = 180, kPlate[3] = {30, 30, 40};
 
 ScriptFixture story() {
   ScriptFixture s("sce01");
@@ -53,14 +56,6 @@ void flag(u32 type, u32 no, bool on) {
     sAppFlag::get()->offFlag(type, no);
 }
 
-uFreeCamera* addCamera(f32 z) {
-  auto* c = new uFreeCamera;
-  c->mCameraPos = KxVector3(0.0f, 0.0f, z);
-  c->mTargetPos = KxVector3(0.0f, 0.0f, 0.0f);
-  sAppUnit::get()->addUnit(c, sAppUnit::LINE_CAMERA, sAppUnit::MASK_PAUSE);
-  return c;
-}
-
 struct Flags {
   bool pointer, s44, s45, c30;
 };
@@ -70,11 +65,18 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     row = h.addScript(story());
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui", "UI/0_system/02_common/invest_cursor.gui",
-                                  "UI/6_scd/61_scd2/scd2_detect.gui", "system/texture/NullWhite.tex",
-                                  "table/APP_PARAM_INV_EVI.prp", "msg/UI_eng.gmd"}));
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui",
+                                  "UI/0_system/02_common/invest_cursor.gui", "UI/6_scd/61_scd2/scd2_detect.gui",
+                                  "system/texture/NullWhite.tex", "table/APP_PARAM_INV_EVI.prp",
+                                  "table/APP_PARAM_INV_EVI_TGT.prp", "msg/UI_eng.gmd", "archive/evidence_clock.arc",
+                                  "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex",
+                                  "evidence/sample/tex/clock_print00.tex", "evidence/sample/tex/clock_print01.tex",
+                                  "effect/ef003/ef003_000.e2d", "effect/sample/spark.tex",
+                                  "effect/sample/spark.ean"}));
     ASSERT_TRUE(h.addBundleShaders());
-    ASSERT_TRUE(h.start());
+    ScenarioHarness::Options options;
+    options.landscape = mLandscape;
+    ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.play(row));
     h.frames(4);
   }
@@ -86,25 +88,21 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
       flag(2, kLooks, false);
     });
   }
-  // The fingerprint mode of `evidence` with its two cameras, resumed up to
-  // the input state.
+  // The fingerprint mode of `evidence` started and resumed by the
+  // fingerprint sub-panel state, as the script's command does, up to the
+  // input state. The start always enters powder mode: a pointer-mode case
+  // sets the controller's flag by hand before the resume.
   void open(s32 evidence, Flags f = {false, false, false, true}) {
     h.onGame([evidence, f] {
       flag(0, kHold, f.s44);
       flag(0, kPointOnly, f.s45);
       flag(2, kLooks, f.c30);
-      Inv* g = inv();
-      g->startFingerprint(evidence);
-      g->mEvidenceNo = evidence;  // as the evidence scene's start keeps it
-      g->mIsPointerMode = f.pointer;
-      g->mEvidenceCamera = addCamera(kCameraZ);
-      g->mEvidenceSubCamera = addCamera(kSecondZ);
-      sAppCamera::get()->setMainViewCamera(g->mEvidenceCamera.get());
-      gui()->initGauge();
-      // The fingerprint sub-panel state resumes the mode and brings its buttons.
+      inv()->startFingerprint(evidence);
+      inv()->mIsPointerMode = f.pointer;
       sAppUnit::get()->setStateSubPanelCtrlGUI(kFingerprintState);
     });
-    ASSERT_LT(h.runUntil([] { return gui()->mState == &Gui::processDigital && !inv()->isBusy(); }, 120), 120u);
+    ASSERT_LT(h.runUntil([] { return gui() && gui()->mState == &Gui::processDigital && !inv()->isBusy(); }, 120),
+              120u);
     h.frames(8);
   }
   // Until the controls take input again.
@@ -116,12 +114,99 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
     return h.pointOn([part] { return ScenarioHarness::HitTarget{gui(), gui()->*part}; });
   }
 
+  // What a frame read back shows in a band of rows of the scope's picture
+  // (instance 30's texture object, 200 layout units square about the
+  // instance), from `top` to `bottom` layout units below its upper edge:
+  // the share of the clock's pixels among the clock's and the plate's
+  // (other parts drawn over the picture count as neither).
+  f64 clockShare(f32 top, f32 bottom) {
+    h.frames(3);  // the change drawn and executed
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readView(&w, &ht);
+    struct At {
+      KxPoint corner;
+      f32 x, y, half;
+    };
+    const At at = h.onGameValue([] {
+      const auto* picture = kxCast<cGUIObjPolygon>(gui()->mpScopeTex);
+      return At{nGUI::toViewportPosition(KxPoint{0, 0}, 2, 0), gui()->mpScopeView->getPositionX(),
+                gui()->mpScopeView->getPositionY(), picture ? picture->getSize().v[0] / 2 : 0.0f};
+    });
+    // Landscape, a layout unit is a pixel of the view, past the GUI viewport's corner.
+    const s32 x0 = s32(at.x - at.half) - at.corner.x + 4, x1 = s32(at.x + at.half) - at.corner.x - 4;
+    const s32 y0 = s32(at.y - at.half + top) - at.corner.y, y1 = s32(at.y - at.half + bottom) - at.corner.y;
+    u32 clock = 0, plate = 0;
+    for (s32 y = std::max(y0, 0); y < std::min(y1, ht); ++y)
+      for (s32 x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+        const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        auto near = [p](u8 r, u8 g, u8 b) {
+          return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+        };
+        clock += near(kClockGrey, kClockGrey, kClockGrey);
+        plate += near(kPlate[0], kPlate[1], kPlate[2]);
+      }
+    return clock + plate ? f64(clock) / f64(clock + plate) : -1.0;
+  }
+
+  // A drag from the scope's middle upward until the pan meets its limit,
+  // then on past it and to the left.
+  void dragScopeToTheLimit() {
+    open(kRoomy);
+    waitForInput();
+    const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
+    const f32 y0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+    h.touchBegan(h.viewPointOf(x0, y0));
+    h.frames(2);
+    EXPECT_TRUE(h.onGameValue([] { return gui()->mScopeDrag; })) << "the first touch anchors";
+    f32 lastScope = y0, lastCamera = 0.0f, y = y0;
+    bool clamped = false;
+    for (int i = 1; i <= 9 && !clamped; ++i) {
+      y = y0 - 10.0f * f32(i);
+      h.touchMoved(h.viewPointOf(x0, y));
+      h.frames(2);
+      const f32 scope = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+      const f32 camera = h.onGameValue([] { return inv()->mEvidenceCamera->mCameraPos.y; });
+      EXPECT_LE(std::fabs(camera), 20.0f);
+      clamped = std::fabs(camera) == 20.0f;
+      if (!clamped) {
+        EXPECT_LT(scope, lastScope) << "the scope follows the finger";
+        EXPECT_NE(camera, lastCamera) << "the camera pans";
+      }
+      lastScope = scope;
+      lastCamera = camera;
+    }
+    ASSERT_TRUE(clamped) << "the pan reached its limit";
+    h.onGame([] {
+      EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mTargetPos.y, inv()->mEvidenceCamera->mCameraPos.y);
+      const s32 up = sequenceOf(gui()->mpArrowInst[Gui::ARROW_UP]);
+      const s32 down = sequenceOf(gui()->mpArrowInst[Gui::ARROW_DOWN]);
+      EXPECT_TRUE(up == 3 || down == 3) << "an arrow shows the limit";
+    });
+    const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
+    h.touchMoved(h.viewPointOf(x0 - 10.0f, y - 10.0f));
+    h.frames(2);
+    h.onGame([held, x0] {
+      EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionY(), held) << "kept on the clamped axis";
+      EXPECT_LT(gui()->mpScopeInst->getPositionX(), x0) << "free on the other";
+      EXPECT_FLOAT_EQ(std::fabs(inv()->mEvidenceCamera->mCameraPos.y), 20.0f);
+    });
+    h.touchEnded(h.viewPointOf(x0 - 10.0f, y - 10.0f));
+    h.frames(2);
+  }
+
   ScenarioHarness h;
   u32 row = 0;
+  bool mLandscape = false;
+};
+
+// Held landscape, for frames read back as the player sees them.
+class InvestigationFingerprintScopeFrame : public InvestigationFingerprintControlsRoad {
+ protected:
+  InvestigationFingerprintScopeFrame() { mLandscape = true; }
 };
 
 TEST_F(InvestigationFingerprintControlsRoad, TheOpeningMakesTheScopeViewFromTheSecondCamera) {
-  open(kRoomy);
+  open(kClock);
   h.onGame([] {
     const Gui* g = gui();
     const uRenderTexture* texture = g->mRenderTexRef.get();
@@ -129,7 +214,19 @@ TEST_F(InvestigationFingerprintControlsRoad, TheOpeningMakesTheScopeViewFromTheS
     const uFreeCamera* camera = g->mpScopeCamera.get();
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(texture->getCamera(), camera);
-    EXPECT_FLOAT_EQ(camera->mCameraPos.z, kSecondZ);
+    const uFreeCamera* first = inv()->mEvidenceCamera.get();
+    const uFreeCamera* second = inv()->mEvidenceSubCamera.get();
+    const uModelExt* model = inv()->mpEvidenceModel.get();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FLOAT_EQ(camera->mCameraPos.x, model->mPos.x);
+    EXPECT_FLOAT_EQ(camera->mCameraPos.y, second->mCameraPos.y);
+    EXPECT_FLOAT_EQ(camera->mCameraPos.z, second->mCameraPos.z);
+    EXPECT_FLOAT_EQ(camera->mTargetPos.x, model->mPos.x);
+    EXPECT_FLOAT_EQ(camera->mTargetPos.z, second->mTargetPos.z);
+    EXPECT_FLOAT_EQ(camera->mFov, second->mFov);
+    EXPECT_FLOAT_EQ(camera->mNearPlane, second->mNearPlane);
     EXPECT_FLOAT_EQ(camera->mAspect, 1.0f);
     const nGUI::TextureInfo* slot = g->getResource()->getTexture(Gui::SCOPE_TEXTURE_SLOT);
     ASSERT_NE(slot, nullptr);
@@ -141,10 +238,28 @@ TEST_F(InvestigationFingerprintControlsRoad, TheOpeningMakesTheScopeViewFromTheS
     EXPECT_FALSE(g->mpZoomInst->isVisible());
     EXPECT_EQ(sequenceOf(g->mpFrameInst), Gui::SEQ_FRAME_POWDER);
     EXPECT_TRUE(g->mScopePlaced);
-    // -800 / -400 x 100 x 0.45 - 1.
-    EXPECT_FLOAT_EQ(g->mGauge, 89.0f);
+    // The clock's camera distance over the second camera's.
+    ASSERT_NE(second->mCameraPos.z, 0.0f);
+    EXPECT_FLOAT_EQ(g->mGauge, std::max(0.0f, first->mCameraPos.z / second->mCameraPos.z * 100.0f * 0.45f - 1.0f));
     EXPECT_FLOAT_EQ(g->mpScopeInst->getScaleX(), 1.0f);
   });
+}
+
+// A frame read back shows the clock in the scope's picture, upright, and
+// the empty plate once the clock leaves the scope camera's sight.
+TEST_F(InvestigationFingerprintScopeFrame, TheScopeViewShowsTheEvidenceModel) {
+  open(kClock);
+  waitForInput();
+  EXPECT_GT(clockShare(10, 60), 0.95) << "the clock fills the picture";
+  EXPECT_GT(clockShare(140, 190), 0.95);
+  // Raised by 30 (Y up), the clock's lower edge comes 10 below the scope
+  // camera's axis: in the picture's lower half, the plate below it.
+  h.onGame([] { inv()->mpEvidenceModel->mPos.y += 30.0f; });
+  EXPECT_GT(clockShare(10, 60), 0.95) << "upright: the clock stays above";
+  EXPECT_LT(clockShare(140, 190), 0.05) << "and leaves the lower rows";
+  h.onGame([] { inv()->mpEvidenceModel->mPos = KxVector3(1000.0f, 0.0f, 0.0f); });
+  EXPECT_LT(clockShare(10, 60), 0.05) << "out of sight, the empty scope";
+  EXPECT_LT(clockShare(140, 190), 0.05);
 }
 
 struct LooksCase {
@@ -240,48 +355,12 @@ TEST_F(InvestigationFingerprintControlsRoad, Flag44DisablesTheButtonsAndStopsInp
 
 // A drag in the scope view pans the camera within the pan limits; on a
 // clamped axis the camera stops at the limit and the scope keeps its place.
-TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheLimits) {
-  open(kRoomy);
-  waitForInput();
-  const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
-  const f32 y0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionY(); });
-  h.touchBegan(h.viewPointOf(x0, y0));
-  h.frames(2);
-  EXPECT_TRUE(h.onGameValue([] { return gui()->mScopeDrag; })) << "the first touch anchors";
-  f32 lastScope = x0, lastCamera = 0.0f;
-  bool clamped = false;
-  for (int i = 1; i <= 9 && !clamped; ++i) {
-    h.touchMoved(h.viewPointOf(x0 - 10.0f * f32(i), y0));
-    h.frames(2);
-    const f32 scope = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
-    const f32 camera = h.onGameValue([] { return inv()->mEvidenceCamera->mCameraPos.x; });
-    EXPECT_LE(std::fabs(camera), 40.0f);
-    clamped = std::fabs(camera) == 40.0f;
-    if (!clamped) {
-      EXPECT_LT(scope, lastScope) << "the scope follows the finger";
-      EXPECT_NE(camera, lastCamera) << "the camera pans";
-    }
-    lastScope = scope;
-    lastCamera = camera;
-  }
-  ASSERT_TRUE(clamped) << "the pan reached its limit";
-  h.onGame([] {
-    EXPECT_FLOAT_EQ(inv()->mEvidenceCamera->mTargetPos.x, inv()->mEvidenceCamera->mCameraPos.x);
-    EXPECT_EQ(sequenceOf(gui()->mpArrowInst[Gui::ARROW_LEFT]) == 3 || sequenceOf(gui()->mpArrowInst[Gui::ARROW_RIGHT]) == 3,
-              true)
-        << "an arrow shows the limit";
-  });
-  const f32 held = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
-  h.touchMoved(h.viewPointOf(x0 - 95.0f, y0 + 10.0f));
-  h.frames(2);
-  h.onGame([held, y0] {
-    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getPositionX(), held) << "kept on the clamped axis";
-    EXPECT_GT(gui()->mpScopeInst->getPositionY(), y0) << "free on the other";
-    EXPECT_FLOAT_EQ(std::fabs(inv()->mEvidenceCamera->mCameraPos.x), 40.0f);
-  });
-  h.touchEnded(h.viewPointOf(x0 - 95.0f, y0 + 10.0f));
-  h.frames(2);
-}
+// The clock's cameras pan about a third of a unit a pixel, so the drag
+// meets the shorter limit (20, up and down) inside the scope's picture.
+TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
+
+// Held landscape, as the program runs, the finger is followed the same way.
+TEST_F(InvestigationFingerprintScopeFrame, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
 
 // A long press on the left arrow walks the scope a step a frame until the
 // pan meets its limit: the arrow shows the limit and the camera stops.
@@ -342,9 +421,16 @@ TEST_F(InvestigationFingerprintControlsRoad, Flag45GreysTheSecondButtonUntilItCl
   EXPECT_EQ(h.onGameValue([] { return sequenceOf(gui()->mpSubBtn); }), Gui::SEQ_IDLE);
 }
 
+// The bundle's evidence 1 has no fingerprint file, so its scene build
+// leaves the gauge alone: it is set up as the build does with one.
 TEST_F(InvestigationFingerprintControlsRoad, Evidence1HalvesTheScope) {
   open(kNoReset);
-  EXPECT_FLOAT_EQ(h.onGameValue([] { return gui()->mpScopeInst->getScaleX(); }), 0.5f);
+  h.onGame([] {
+    ASSERT_NE(inv()->mEvidenceSubCamera.get(), nullptr);
+    gui()->initGauge();
+    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getScaleX(), 0.5f);
+    EXPECT_FLOAT_EQ(gui()->mpScopeInst->getScaleY(), 0.5f);
+  });
 }
 
 // A second camera at z 0 gives no ratio; without both cameras nothing changes.

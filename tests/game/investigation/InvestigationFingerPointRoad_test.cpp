@@ -227,20 +227,21 @@ TEST_F(InvestigationFingerPointRoad, TheGaugeMovesTowardThePowderLeftAndStopsOnI
     const char* name;
     bool falls;
   };
-  // Falling: the dust decide at the cursor spends powder on the clock.
-  // Rising: the brush step of the dust button takes some of it off again.
+  // Falling: the player taps the clock; the cursor glides there and the
+  // dust decide at its goal spends powder on the clock. Rising: the brush
+  // step of the dust button takes some of it off again.
   u32 before = max;
   for (const Case c : {Case{"falls", true}, Case{"rises", false}}) {
-    h.onGame([c] {
-      if (c.falls)
-        inv()->decideDust();
-      else
-        inv()->applyPowder(false, false);
-    });
+    if (c.falls) {
+      ASSERT_LT(h.runUntil([] { return !inv()->mIsPanelLock && !inv()->isBusy(); }, 60), 60u) << "input taken";
+      h.quickTap(h.viewPointOf(440.0f, 300.0f));
+    }
+    else
+      h.onGame([] { inv()->applyPowder(false, false); });
     // The paint lands on the model's next pass; the powder left follows it.
     ASSERT_LT(h.runUntil(
-                  [c, before] { return c.falls ? inv()->mPowderLeft < before : inv()->mPowderLeft > before; }, 10),
-              10u)
+                  [c, before] { return c.falls ? inv()->mPowderLeft < before : inv()->mPowderLeft > before; }, 30),
+              30u)
         << c.name;
     before = h.onGameValue([] { return inv()->mPowderLeft; });
     const u32 left = h.onGameValue([] { return inv()->mPowderLeft; });

@@ -148,6 +148,22 @@ class InvestigationFingerprintControlsRoad : public ::testing::Test {
     return clock + plate ? f64(clock) / f64(clock + plate) : -1.0;
   }
 
+  // The clock's pixels in a square of `half` layout units around a layout
+  // point of the landscape view.
+  u32 clockPixelsAround(f32 x, f32 y, s32 half) {
+    h.frames(3);
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readView(&w, &ht);
+    const KxPoint corner = h.onGameValue([] { return nGUI::toViewportPosition(KxPoint{0, 0}, 2, 0); });
+    u32 n = 0;
+    for (s32 py = std::max(s32(y) - half - corner.y, 0); py < std::min(s32(y) + half - corner.y, ht); ++py)
+      for (s32 px0 = std::max(s32(x) - half - corner.x, 0); px0 < std::min(s32(x) + half - corner.x, w); ++px0) {
+        const u8* p = &px[(size_t(py) * size_t(w) + size_t(px0)) * 4];
+        n += std::abs(p[0] - kClockGrey) <= 6 && std::abs(p[1] - kClockGrey) <= 6 && std::abs(p[2] - kClockGrey) <= 6;
+      }
+    return n;
+  }
+
   // A drag from the scope's middle upward until the pan meets its limit,
   // then on past it and to the left.
   void dragScopeToTheLimit() {
@@ -252,6 +268,9 @@ TEST_F(InvestigationFingerprintScopeFrame, TheScopeViewShowsTheEvidenceModel) {
   waitForInput();
   EXPECT_GT(clockShare(10, 60), 0.95) << "the clock fills the picture";
   EXPECT_GT(clockShare(140, 190), 0.95);
+  // The scope's plate stays under its picture: the clock is in sight under
+  // the screen's reference point, where the player dusts.
+  EXPECT_GT(clockPixelsAround(420.0f, 320.0f, 80), 80u * 80u) << "a quarter of the square at least";
   // Raised by 30 (Y up), the clock's lower edge comes 10 below the scope
   // camera's axis: in the picture's lower half, the plate below it.
   h.onGame([] { inv()->mpEvidenceModel->mPos.y += 30.0f; });
@@ -357,14 +376,13 @@ TEST_F(InvestigationFingerprintControlsRoad, Flag44DisablesTheButtonsAndStopsInp
 // clamped axis the camera stops at the limit and the scope keeps its place.
 // The clock's cameras pan about a third of a unit a pixel, so the drag
 // meets the shorter limit (20, up and down) inside the scope's picture.
-TEST_F(InvestigationFingerprintControlsRoad, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
-
-// Held landscape, as the program runs, the finger is followed the same way.
+// Held landscape, as the program runs: the opening has put the scope where
+// its camera sees the screen's reference point.
 TEST_F(InvestigationFingerprintScopeFrame, TheScopePansTheCameraAndStopsAtTheLimits) { dragScopeToTheLimit(); }
 
 // A long press on the left arrow walks the scope a step a frame until the
 // pan meets its limit: the arrow shows the limit and the camera stops.
-TEST_F(InvestigationFingerprintControlsRoad, AnArrowHeldAgainstItsLimitShowsItAndStopsTheCamera) {
+TEST_F(InvestigationFingerprintScopeFrame, AnArrowHeldAgainstItsLimitShowsItAndStopsTheCamera) {
   open(kRoomy);
   waitForInput();
   const f32 x0 = h.onGameValue([] { return gui()->mpScopeInst->getPositionX(); });
@@ -372,9 +390,14 @@ TEST_F(InvestigationFingerprintControlsRoad, AnArrowHeldAgainstItsLimitShowsItAn
   ASSERT_GE(at[0], 0.0f);
   h.touchBegan(at);
   h.frames(3);
-  h.onGame([x0] {
+  // The first step takes the pan the scope's place gives (the opening put
+  // the scope where its camera sees the reference point); each next one
+  // moves it left.
+  const f32 pan0 = h.onGameValue([] { return inv()->mEvidenceCamera->mCameraPos.x; });
+  h.frames(3);
+  h.onGame([x0, pan0] {
     EXPECT_LT(gui()->mpScopeInst->getPositionX(), x0);
-    EXPECT_LT(inv()->mEvidenceCamera->mCameraPos.x, 0.0f);
+    EXPECT_LT(inv()->mEvidenceCamera->mCameraPos.x, pan0);
     EXPECT_EQ(sequenceOf(gui()->mpArrowInst[Gui::ARROW_LEFT]), Gui::SEQ_HELD);
   });
   ASSERT_LT(h.runUntil([] { return inv()->mEvidenceCamera->mCameraPos.x == -40.0f; }, 600), 600u);

@@ -1,7 +1,9 @@
 #pragma once
 // Prints for the controller's checks, made in memory: a fingerprint file
 // from the builder, loaded through the resource manager, and a bare evidence
-// model whose per-print counts a test sets to the state it wants.
+// model whose per-print counts a test sets to the state it wants; and the
+// bundle files the fingerprint mode reads on the sample clock.
+#include <string>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -14,6 +16,20 @@
 #include "tools/builders/FngBuilder.h"
 
 namespace kxtest {
+
+// The bundle files of the fingerprint mode on the sample clock (evidence 3):
+// the evidence and pad layouts, the tables, the clock's archive, textures
+// and prints, and the powder puffs.
+inline std::vector<std::string> clockFingerprintFiles() {
+  return {"UI/0_system/02_common/invest_evidence.gui", "UI/0_system/02_common/invest_cursor.gui",
+          "UI/6_scd/61_scd2/scd2_detect.gui",          "system/texture/NullWhite.tex",
+          "table/APP_PARAM_INV_EVI.prp",               "table/APP_PARAM_INV_EVI_TGT.prp",
+          "msg/UI_eng.gmd",                            "archive/evidence_clock.arc",
+          "evidence/sample/tex/clock_albedo.tex",      "evidence/sample/tex/powder.tex",
+          "evidence/sample/tex/clock_print00.tex",     "evidence/sample/tex/clock_print01.tex",
+          "effect/ef003/ef003_000.e2d",                "effect/sample/spark.tex",
+          "effect/sample/spark.ean"};
+}
 
 // Every print of these has this many pixels.
 constexpr u32 kPrintPixels = 100;

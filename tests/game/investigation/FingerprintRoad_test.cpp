@@ -344,14 +344,7 @@ class FingerprintSceneRoad : public ::testing::Test {
     ScriptFixture s("sce01");
     s.label("wait").text("e").page().text("f").page().text("g").page();
     row = h.addScript(s);
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_evidence.gui",
-                                  "UI/0_system/02_common/invest_cursor.gui", "UI/6_scd/61_scd2/scd2_detect.gui",
-                                  "system/texture/NullWhite.tex", "table/APP_PARAM_INV_EVI.prp",
-                                  "table/APP_PARAM_INV_EVI_TGT.prp", "msg/UI_eng.gmd", "archive/evidence_clock.arc",
-                                  "evidence/sample/tex/clock_albedo.tex", "evidence/sample/tex/powder.tex",
-                                  "evidence/sample/tex/clock_print00.tex", "evidence/sample/tex/clock_print01.tex",
-                                  "effect/ef003/ef003_000.e2d", "effect/sample/spark.tex",
-                                  "effect/sample/spark.ean"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::clockFingerprintFiles()));
     ASSERT_TRUE(h.addBundleShaders());
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.play(row));

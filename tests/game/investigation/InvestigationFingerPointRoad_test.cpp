@@ -24,6 +24,7 @@
 #include "game/investigation/uInvestigationFingerPointGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
+#include "tests/game/investigation/FingerprintPrints.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
@@ -82,13 +83,7 @@ class InvestigationFingerPointRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     row = h.addScript(story());
-    ASSERT_TRUE(h.addBundleFiles({"UI/6_scd/61_scd2/scd2_detect.gui", "UI/0_system/02_common/invest_cursor.gui",
-                                  "UI/0_system/02_common/invest_evidence.gui", "system/texture/NullWhite.tex",
-                                  "table/APP_PARAM_INV_EVI.prp", "table/APP_PARAM_INV_EVI_TGT.prp", "msg/UI_eng.gmd",
-                                  "archive/evidence_clock.arc", "evidence/sample/tex/clock_albedo.tex",
-                                  "evidence/sample/tex/powder.tex", "evidence/sample/tex/clock_print00.tex",
-                                  "evidence/sample/tex/clock_print01.tex", "effect/ef003/ef003_000.e2d",
-                                  "effect/sample/spark.tex", "effect/sample/spark.ean"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::clockFingerprintFiles()));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;

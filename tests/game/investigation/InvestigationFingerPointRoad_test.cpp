@@ -300,6 +300,40 @@ TEST_F(InvestigationFingerPointRoad, TwoAddEffectCallsMakeOneEffect) {
   });
 }
 
+// The dust button's brush step on powder the player's tap put down gives
+// the pad its feedback puff with its sound; a second step while that puff
+// lives starts none.
+TEST_F(InvestigationFingerPointRoad, ABrushStepStartsTheFeedbackOnceWhileItLives) {
+  open();
+  ASSERT_LT(h.runUntil([] { return !inv()->mIsPanelLock && !inv()->isBusy(); }, 60), 60u);
+  h.quickTap(h.viewPointOf(440.0f, 300.0f));
+  const u32 max = h.onGameValue([] { return inv()->mPowderMax; });
+  ASSERT_LT(h.runUntil([max] { return inv()->mPowderLeft < max; }, 30), 30u) << "the tap dusted the clock";
+  struct Step {
+    u32 pixels, count, sounds;
+    bool effect;
+  };
+  const auto step = [] {
+    kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
+    log.clear();
+    const u32 f = inv()->applyPowder(true, false);
+    u32 sounds = 0;
+    for (const kxtest::SoundCall& call : log.calls())
+      sounds += std::string(call.op) == "playSe" && call.args[0] == Pad::SE_KIND && call.args[1] == Pad::SE_NO;
+    return Step{f, inv()->mPowderCount, sounds, pad()->mKindEffect.get() != nullptr};
+  };
+  const u32 count0 = h.onGameValue([] { return inv()->mPowderCount; });
+  const Step first = h.onGameValue(step);
+  ASSERT_GT(first.pixels, u32(h.onGameValue([] { return inv()->mPowderMin; }))) << "enough powder for feedback";
+  EXPECT_EQ(first.count, count0 + 1);
+  EXPECT_TRUE(first.effect);
+  EXPECT_EQ(first.sounds, 1u);
+  const uEffect2D* puff = h.onGameValue([] { return pad()->mKindEffect.get(); });
+  const Step second = h.onGameValue(step);
+  EXPECT_EQ(second.sounds, 0u) << "no second puff while the first lives";
+  EXPECT_EQ(h.onGameValue([] { return pad()->mKindEffect.get(); }), puff);
+}
+
 // The scale and place of the first effect by kind; kind 1 stands in the
 // world when viewport 0 has a camera.
 TEST_F(InvestigationFingerPointRoad, TheEffectsTakeTheirScaleAndPlaceByKind) {

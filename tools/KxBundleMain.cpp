@@ -50,6 +50,7 @@ const Sample kSamples[] = {
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
     {"evidence archive", &writeSampleEvidenceArchive},
+    {"fingerprint archive", &writeSampleFingerArchive},
     {"objection combo archive", &writeSampleObjectionCombo},
     {"spirit vision archive", &writeSampleSpirit},
     {"point-out movie archive", &writeSamplePointOutMovie},

@@ -5,7 +5,9 @@
 #include "engine/core/KxFile.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/cResource.h"
+#include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
+#include "tools/builders/KxArchiveBuilder.h"
 
 KxBundle::KxBundle(const std::string& dataFolder, const std::string& bundleFolder)
     : mDataFolder(dataFolder), mFolder(bundleFolder) {
@@ -95,4 +97,17 @@ bool KxBundle::writeBytes(const std::string& file, const void* bytes, size_t siz
 
 bool KxBundle::writeResource(const KxDTI* type, const char* path, const std::string& bytes) {
   return writeResource(type, path, bytes.data(), bytes.size());
+}
+
+bool KxBundle::writeArchive(const std::vector<ArchiveMember>& members, const std::vector<const char*>& names) {
+  KxArchiveBuilder archive;
+  for (const ArchiveMember& m : members) {
+    std::string bytes;
+    if (!readResource(m.type, m.path, &bytes)) return false;
+    archive.add(m.path, m.type->getId(), bytes);
+  }
+  const std::string bytes = archive.build();
+  for (const char* name : names)
+    if (!writeResource(&rArchive::DTI, name, bytes)) return false;
+  return true;
 }

@@ -57,6 +57,14 @@ class KxBundle {
     }
     return true;
   }
+  // An archive of resources other writers have put in the bundle, in this
+  // order, written under each of the names (the language variants the game
+  // may ask for); false (with a message) when a member is missing.
+  struct ArchiveMember {
+    const KxDTI* type;
+    const char* path;
+  };
+  bool writeArchive(const std::vector<ArchiveMember>& members, const std::vector<const char*>& names);
   // A file the platform reads by its own name, below the bundle folder.
   bool writeFile(const std::string& relative, const std::string& bytes);
 
@@ -152,6 +160,9 @@ bool writeSamplePuzzleBox(KxBundle& bundle);
 // The sample evidence's archive "archive\evidence_clock" (model, motion
 // list, fingerprint file and collision mesh), after its members' writers.
 bool writeSampleEvidenceArchive(KxBundle& bundle);
+// The fingerprint mode's archive "archive\finger_eng" (and "_jpn") of the
+// dusting pad's and collation screen's layouts and the powder puffs.
+bool writeSampleFingerArchive(KxBundle& bundle);
 // The objection combo's archive of its route, stage and rotation timelines
 // (data/combo.txt; KxComboSample.h).
 bool writeSampleObjectionCombo(KxBundle& bundle);

@@ -33,10 +33,7 @@
 #include "game/investigation/uModelExt.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/KxArchiveBuilder.h"
-#include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -98,8 +95,8 @@ class CollationRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/archive/finger_eng.arc",
-                                KxArchiveBuilder().add("finger", rTestBlob::DTI.getId(), "finger").build()));
+    // The fingerprint mode's archive, as the bundle ships it.
+    ASSERT_TRUE(h.addBundleFiles({"archive/finger_eng.arc"}));
     row = h.addScript(story());
     ASSERT_TRUE(h.addBundleFiles(
         {"UI/0_system/02_common/invest_evidence.gui", "UI/0_system/02_common/invest_cursor.gui",

@@ -33,7 +33,6 @@
 #include "game/script/sScenario.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
@@ -43,7 +42,8 @@ using Card = uFingerprintThumbnail;
 
 // Three person files, each with a picture of one plain colour.
 constexpr u32 kPeople[3] = {1, 2, 3};
-constexpr u8 kColour[3][3] = {{0, 200, 0}, {200, 0, 0}, {0, 0, 200}};
+// Their pictures' colours, as data/textures.txt gives them.
+constexpr u8 kColour[3][3] = {{77, 193, 171}, {114, 46, 42}, {151, 99, 113}};
 
 std::string picturePath(u32 id) {
   std::string path = nCourtItem::getPicturePath(1, s32(id));
@@ -75,13 +75,8 @@ class InvestigationCheckGUIRoad : public ::testing::Test {
     ASSERT_TRUE(h.addBundleFiles({"UI/6_scd/61_scd2/scd2_collate.gui", "UI/8_evi/evidence.gui",
                                   "system/texture/NullWhite.tex", "msg/evidence_name_00_eng.gmd",
                                   "msg/evidence_caption_00_eng.gmd"}));
-    for (u32 i = 0; i < 3; ++i) {
-      KxTexBuilder tex;
-      tex.width = tex.height = 4;
-      const u8 rgba[4] = {kColour[i][0], kColour[i][1], kColour[i][2], 255};
-      tex.data = KxTexBuilder::solid(4, 4, 1, rgba);
-      ASSERT_TRUE(h.writeUserFile("nativeIOS/" + picturePath(kPeople[i]) + ".tex", tex.build()));
-    }
+    // The three people's pictures as the bundle ships them.
+    for (u32 id : kPeople) ASSERT_TRUE(h.addBundleFiles({picturePath(id) + ".tex"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;

@@ -25,9 +25,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/investigation/ExamineCamera.h"
 #include "tests/game/investigation/FingerprintPrints.h"
-#include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/KxArchiveBuilder.h"
 
 namespace {
 
@@ -103,8 +101,8 @@ class InvestigationCommandsRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/archive/finger_eng.arc",
-                                KxArchiveBuilder().add("finger", rTestBlob::DTI.getId(), "finger").build()));
+    // The fingerprint mode's archive, as the bundle ships it.
+    ASSERT_TRUE(h.addBundleFiles({"archive/finger_eng.arc"}));
     row = h.addScript(story());
     // The dusting starts only for a row of the evidence table.
     ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INV_EVI.prp"}));
